@@ -1,0 +1,2 @@
+CREATE DATABASE tarvolin
+  DATAFILE 'c:\tarvolin\oradata\tarvolin01.dbf' SIZE 200M;

@@ -1,0 +1,2 @@
+-- upgrade script of version 2.1
+SELECT 1;
