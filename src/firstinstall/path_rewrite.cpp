@@ -53,8 +53,9 @@ void ChangePaths(shell::Wizard& wizard) {
         int fileResult = ReplacePathsInFile(wizard, wizard.State.AppDir + file.Name);
         if (file.Counts && fileResult == 1) result = 1;
     }
-    wizard.Ui.SetStatusText(result == 1 ? "Chyba. Změna cest nebyla úspěšná."
-                                        : "Změna cest v inicializačních souborech proběhla úspěšně.");
+    wizard.Ui.SetStatusText(result == 1
+                                ? "Chyba. Změna cest nebyla úspěšná."
+                                : "Změna cest v inicializačních souborech proběhla úspěšně.");
     wizard.State.Busy = 0;
 }
 

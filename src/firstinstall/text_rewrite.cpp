@@ -32,12 +32,27 @@ void ShowIoError(shell::Desktop& ui, const std::string& text) {
 
 }  // namespace
 
-std::string ReplaceAllIgnoringCase(const std::string& text, const std::vector<std::string>& patterns,
+std::string ReplaceAllIgnoringCase(const std::string& text,
+                                   const std::vector<std::string>& patterns,
                                    const std::string& replacement) {
+    // A replacement that holds a pattern itself (an installation below one of
+    // the default folders) would be rewritten again by every later run; the
+    // replacement found as it stands is therefore passed over whole.
+    bool guardReplacement = false;
+    for (const auto& pattern : patterns) {
+        for (std::size_t at = 0; at < replacement.size(); ++at) {
+            guardReplacement = guardReplacement || MatchesAt(replacement, at, pattern);
+        }
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
+        if (guardReplacement && text.compare(at, replacement.size(), replacement) == 0) {
+            out += replacement;
+            at += replacement.size();
+            continue;
+        }
         const std::string* found = nullptr;
         for (const auto& pattern : patterns) {
             if (MatchesAt(text, at, pattern)) {
@@ -62,7 +77,8 @@ int RewriteFileLines(shell::Desktop& ui, const std::string& path,
         const std::string bytes = platform::ReadFileBytes(path);
         // The line model has no place for a NUL byte; a file holding one
         // (UTF-16 text is full of them) is not a file this rewrite understands.
-        if (bytes.find('\0') != std::string::npos) throw platform::FileError(NotPlainTextMessage(path));
+        if (bytes.find('\0') != std::string::npos)
+            throw platform::FileError(NotPlainTextMessage(path));
         std::vector<std::string> lines = platform::SplitLines(bytes);
         for (auto& line : lines) line = ReplaceAllIgnoringCase(line, patterns, replacement);
         platform::WriteFileAtomically(path, platform::JoinLines(lines));

@@ -10,8 +10,11 @@ namespace firstinstall {
 // Replaces every occurrence of the patterns in one left-to-right scan. At each
 // position the patterns are tried in the order given, matching ignores the
 // case of ASCII letters, the replacement goes in as it is, and the scan goes
-// on behind the match, so inserted text is never searched again.
-std::string ReplaceAllIgnoringCase(const std::string& text, const std::vector<std::string>& patterns,
+// on behind the match, so inserted text is never searched again. Where the
+// replacement itself holds a pattern, text equal to the replacement is kept
+// as it stands, so that running the rewrite again changes nothing.
+std::string ReplaceAllIgnoringCase(const std::string& text,
+                                   const std::vector<std::string>& patterns,
                                    const std::string& replacement);
 
 // The per-file rewrite behind the configuration and batch-file rewrites: reads

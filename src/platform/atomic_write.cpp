@@ -19,7 +19,7 @@ namespace {
 // The temporary file: closed and removed on the way out unless it became the
 // real file.
 class TempFile {
-public:
+  public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
