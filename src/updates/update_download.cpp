@@ -1,8 +1,214 @@
 #include "updates/update_download.h"
 
-namespace updates {
+#include <cstdint>
+#include <exception>
+#include <limits>
 
-// Placeholder until the download lands.
-void DownloadUpdates(shell::Wizard&) {}
+#include "platform/files.h"
+#include "updates/installed_version.h"
+#include "updates/package_file.h"
+#include "updates/update_index.h"
+
+namespace updates {
+namespace {
+
+constexpr const char* kAccept = "text/html, */*";
+constexpr const char* kInstallDir = "install";
+constexpr int kTrayWaitSteps = 600;  // of 100 ms: about a minute
+
+struct Attempt {
+    const std::string& Host;
+    std::string IndexPath;
+    std::string PackageFolder;  // ends in "/"
+};
+
+// One run of the download, from the button press to the last step.
+class DownloadRun {
+public:
+    DownloadRun(shell::Wizard& wizard, platform::HttpClient& client)
+        : wizard_(wizard), state_(wizard.State), ui_(wizard.Ui), client_(client) {}
+
+    void Run(const UpdateSettings& settings);
+
+private:
+    void RunAttempt(const Attempt& attempt);
+    void FetchPackage(const std::string& path, const std::string& target);
+    // Cursor back, "Chyba." and the window back in TrayMode, then the box.
+    void ReportFailure(const std::exception& failure, bool windowBeforeStatus);
+    void DisconnectIfOpen() {
+        if (client_.Connected()) client_.Disconnect();
+    }
+    // The client's notifications: the announced length, then the progress texts.
+    void WorkBegin(std::int64_t total);
+    void Work(std::int64_t count);
+
+    shell::Wizard& wizard_;
+    shell::WizardState& state_;
+    shell::Desktop& ui_;
+    platform::HttpClient& client_;
+    std::string installedVersion_;
+    bool downloaded_ = false;
+};
+
+void DownloadRun::Run(const UpdateSettings& settings) {
+    state_.Busy = 1;
+    if (state_.TrayMode) {
+        ui_.SetMainWindowVisible(false);
+        ui_.SetTrayIconVisible(true);
+    }
+    ui_.SetStatusText("Hledání a stahování aktualizací, prosím čekejte...");
+    ui_.SetHourglass(true);
+    if (state_.TrayMode) {
+        ui_.SetTrayHint("Příprava na stahování...");
+        for (int i = 0; i < kTrayWaitSteps; ++i) {
+            ui_.ProcessMessages();
+            ui_.Sleep(100);
+        }
+    }
+    ui_.SetTrayHint("Hledání aktualizací");
+    state_.DownloadName.clear();
+
+    bool versionKnown = true;
+    try {
+        installedVersion_ = GetInstalledVersion(wizard_);
+    } catch (const std::exception& failure) {
+        versionKnown = false;
+        ReportFailure(failure, /*windowBeforeStatus=*/true);
+    }
+    client_.SetUserAgent(UpdateUserAgent(installedVersion_));
+    client_.SetAccept(kAccept);
+    client_.SetTimeouts(settings.ConnectTimeoutMs, settings.LowSpeedTimeSeconds);
+    client_.SetProgressHandlers([this](std::int64_t total) { WorkBegin(total); },
+                                [this](std::int64_t count) { Work(count); });
+
+    if (versionKnown) {
+        bool primaryFailed = false;
+        try {
+            RunAttempt({settings.PrimaryUpdateHost, "/updater.txt", "/"});
+        } catch (const std::exception&) {
+            DisconnectIfOpen();
+            primaryFailed = true;  // the secondary server gets its turn; nothing is shown
+        }
+        if (primaryFailed) {
+            try {
+                RunAttempt({settings.SecondaryUpdateHost, "/qlx.public/updater.txt", "/qlx.public/"});
+            } catch (const std::exception& failure) {
+                DisconnectIfOpen();
+                ReportFailure(failure, /*windowBeforeStatus=*/false);
+            }
+        }
+    }
+    // The handlers point into this run; the client outlives it.
+    client_.SetProgressHandlers(nullptr, nullptr);
+
+    ui_.RereadPackageList();
+    ui_.SetHourglass(false);
+    if (state_.TrayMode) {
+        if (downloaded_) {
+            ui_.SetMainWindowVisible(true);
+            ui_.SetTrayIconVisible(false);
+            ui_.MessageBox("Aktualizace byla úspěšně stažena a je připravena k nainstalování.   ",
+                           shell::kInformationCaption, shell::MB_OK | shell::MB_ICONINFORMATION);
+        } else {
+            ui_.CloseMainWindow();
+        }
+    }
+    state_.Busy = 0;
+}
+
+void DownloadRun::ReportFailure(const std::exception& failure, bool windowBeforeStatus) {
+    ui_.SetHourglass(false);
+    if (!windowBeforeStatus) ui_.SetStatusText("Chyba.");
+    if (state_.TrayMode) {
+        ui_.SetMainWindowVisible(true);
+        ui_.SetTrayIconVisible(false);
+    }
+    if (windowBeforeStatus) ui_.SetStatusText("Chyba.");
+    ui_.MessageBox(failure.what(), shell::kErrorCaption, shell::MB_OK | shell::MB_ICONERROR);
+}
+
+void DownloadRun::RunAttempt(const Attempt& attempt) {
+    std::string baseUrl = ServerBaseUrl(attempt.Host);
+    client_.SetHost(baseUrl);
+    std::string index = client_.Get(attempt.IndexPath);
+
+    UpdateOffer offer = DecideUpdate(index, installedVersion_);
+    if (!offer.Available) {
+        ui_.SetStatusText("Dokončeno. Zatím není dostupná žádná novější verze. (" + baseUrl +
+                          attempt.IndexPath + ")");
+    } else {
+        const std::string& name = offer.PackageName;
+        if (!IsPlainFileName(name)) {
+            throw shell::OperationError(
+                "Aktualizační server nabízí balíček s neplatným názvem souboru.");
+        }
+        if (!platform::DirectoryExists(kInstallDir)) platform::CreateDirectory(kInstallDir);
+        std::string target = std::string(kInstallDir) + "/" + name;
+        if (platform::FileExists(target)) platform::DeleteFile(target);
+        ui_.SetTrayHint("Stahování aktualizace \"" + name + "\"");
+        state_.DownloadName = name;
+        FetchPackage(attempt.PackageFolder + platform::PercentEncodePathSegment(name), target);
+        ui_.SetStatusText("Dokončeno. Aktualizace byla stažena a je připravena k nainstalování.");
+        downloaded_ = true;
+    }
+    DisconnectIfOpen();
+}
+
+void DownloadRun::FetchPackage(const std::string& path, const std::string& target) {
+    // The body streams to "<target>.part" and takes the package's name only
+    // once it is complete; a failure on the way removes the partial file.
+    PackageFile file(target);
+    client_.Get(path, [&file](const char* data, std::size_t size) { file.Write(data, size); });
+    file.Close();
+    file.Commit();
+}
+
+void DownloadRun::WorkBegin(std::int64_t total) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    state_.DownloadTotal = static_cast<std::int32_t>(total < kLargest ? total : kLargest);
+}
+
+void DownloadRun::Work(std::int64_t count) {
+    std::string progress = " (" + std::to_string(count / 1024) + "/" +
+                           std::to_string(state_.DownloadTotal / 1024) + " kB)";
+    ui_.SetStatusText("Stahování \"" + state_.DownloadName + "\"" + progress);
+    ui_.SetTrayHint(state_.DownloadName + progress);
+    ui_.ProcessMessages();
+}
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c < 32 || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
+std::string UpdateUserAgent(const std::string& installedVersion) {
+    return "Tarvolin " + installedVersion.substr(0, installedVersion.find_first_of("\r\n")) +
+           " ( check update 2.1)";
+}
+
+void DownloadUpdates(shell::Wizard& wizard, platform::HttpClient& client,
+                     const UpdateSettings& settings) {
+    // A window event handled during a wait may press the button again; the
+    // one client cannot serve two runs at once, so the second press is ignored.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    try {
+        DownloadRun(wizard, client).Run(settings);
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
+void DownloadUpdates(shell::Wizard& wizard) {
+    DownloadUpdates(wizard, platform::ProgramHttpClient(), UpdateSettingsFromEnvironment());
+}
 
 }  // namespace updates

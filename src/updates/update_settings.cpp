@@ -1,0 +1,67 @@
+#include "updates/update_settings.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "shell/desktop.h"
+
+#ifndef TARVOLIN_DEFAULT_PRIMARY_HOST
+#define TARVOLIN_DEFAULT_PRIMARY_HOST "update1.tarvolin.example"
+#endif
+#ifndef TARVOLIN_DEFAULT_SECONDARY_HOST
+#define TARVOLIN_DEFAULT_SECONDARY_HOST "update2.tarvolin.example"
+#endif
+
+namespace updates {
+namespace {
+
+constexpr const char* kScheme = "http://";
+
+std::string FromEnvironment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
+// Whether a part of the URL is absent (expected null) or holds exactly expected.
+bool PartIs(CURLU* url, CURLUPart part, const char* expected) {
+    char* value = nullptr;
+    CURLUcode result = curl_url_get(url, part, &value, 0);
+    bool same = expected == nullptr ? result != CURLUE_OK
+                                    : result == CURLUE_OK && std::string(value) == expected;
+    curl_free(value);
+    return same;
+}
+
+}  // namespace
+
+UpdateSettings UpdateSettingsFromEnvironment() {
+    UpdateSettings settings;
+    settings.PrimaryUpdateHost =
+        FromEnvironment("TARVOLIN_PRIMARY_UPDATE_HOST", TARVOLIN_DEFAULT_PRIMARY_HOST);
+    settings.SecondaryUpdateHost =
+        FromEnvironment("TARVOLIN_SECONDARY_UPDATE_HOST", TARVOLIN_DEFAULT_SECONDARY_HOST);
+    return settings;
+}
+
+std::string ServerBaseUrl(const std::string& host) {
+    // libcurl's URL parser decides what a host and port are; the value must
+    // come out of it as nothing but those.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    bool plain = url != nullptr && !host.empty() &&
+                 host.find_first_of("/\\?#@ \t\r\n") == std::string::npos &&
+                 curl_url_set(url.get(), CURLUPART_URL, (kScheme + host + "/").c_str(), 0) ==
+                     CURLUE_OK &&
+                 PartIs(url.get(), CURLUPART_USER, nullptr) &&
+                 PartIs(url.get(), CURLUPART_QUERY, nullptr) &&
+                 PartIs(url.get(), CURLUPART_FRAGMENT, nullptr) &&
+                 PartIs(url.get(), CURLUPART_PATH, "/");
+    if (!plain) {
+        throw shell::OperationError("Adresa aktualizačního serveru \"" + host +
+                                    "\" není platná.");
+    }
+    return kScheme + host;
+}
+
+}  // namespace updates

@@ -1,0 +1,541 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/http_client.h"
+#include "shell/wizard.h"
+#include "support/loopback_http_server.h"
+#include "support/recording_desktop.h"
+#include "support/recording_launcher.h"
+#include "support/temp_dir.h"
+#include "updates/update_download.h"
+#include "updates/update_settings.h"
+
+namespace {
+
+using Server = testsupport::LoopbackHttpServer;
+using testing::HasSubstr;
+
+constexpr const char* kUserAgent = "Tarvolin 0.18 ( check update 2.1)";
+constexpr const char* kDone = "Dokončeno. Aktualizace byla stažena a je připravena k nainstalování.";
+constexpr const char* kRefusedName = "Aktualizační server nabízí balíček s neplatným názvem souboru.";
+constexpr const char* kTrayDone =
+    "Aktualizace byla úspěšně stažena a je připravena k nainstalování.   ";
+
+std::string Bytes(std::size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * seed + i / 977) & 0xFF);
+    return bytes;
+}
+
+Server::Reply Answer(std::string body) {
+    Server::Reply reply;
+    reply.Body = std::move(body);
+    return reply;
+}
+
+Server::Reply Status(int status, std::string reason) {
+    Server::Reply reply = Answer("<html>error</html>");
+    reply.Status = status;
+    reply.Reason = std::move(reason);
+    return reply;
+}
+
+// A file in "install" as "name=bytes", with a large body shortened to its
+// size and a checksum so a failure stays readable.
+std::string Entry(const std::string& name, const std::string& bytes) {
+    if (bytes.size() <= 64) return name + "=" + bytes;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return name + "=<" + std::to_string(bytes.size()) + " bytes, fnv " + std::to_string(hash) + ">";
+}
+
+const std::string kPrimaryBody = Bytes(300000, 7);   // 292 kB, truncated
+const std::string kSecondaryBody = Bytes(70000, 13);
+
+// A temporary AppDir with a main executable small enough to be an old build
+// (version "0.18", nothing started), two loopback update servers and the
+// run's surroundings. Public, so the scenario table can arrange and inspect.
+class UpdateDownloadTest : public testing::Test {
+public:
+    UpdateDownloadTest() {
+        savedDir_ = platform::GetCurrentDir();
+        state.AppDir = app.Dir();
+        state.StartDir = app.Path();
+        testsupport::WriteFile(app / "Tarvolin.exe", "old build");
+        settings.PrimaryUpdateHost = primary.HostAndPort();
+        settings.SecondaryUpdateHost = secondary.HostAndPort();
+        settings.ConnectTimeoutMs = 300;
+        settings.LowSpeedTimeSeconds = 1;
+    }
+    ~UpdateDownloadTest() override { platform::SetCurrentDir(savedDir_); }
+
+    void Run() { updates::DownloadUpdates(wizard, client, settings); }
+
+    // "name=bytes" for every entry of install/, sorted; empty when there is no folder.
+    std::vector<std::string> InstallFiles() const {
+        if (!platform::DirectoryExists(app / "install")) return {};
+        std::vector<std::string> entries;
+        for (const auto& entry : testsupport::SnapshotTree(app / "install")) {
+            std::size_t equals = entry.find('=');
+            entries.push_back(equals == std::string::npos
+                                  ? entry
+                                  : Entry(entry.substr(0, equals), entry.substr(equals + 1)));
+        }
+        return entries;
+    }
+
+    std::vector<std::string> ProgressTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& text : ui.StatusTexts) {
+            if (text.rfind("Stahování ", 0) == 0) texts.push_back(text);
+        }
+        return texts;
+    }
+
+    void ExpectHeadersOnEveryRequest() const {
+        for (const Server* server : {&primary, &secondary}) {
+            for (const auto& request : server->Requests()) {
+                EXPECT_EQ(request.Method, "GET");
+                EXPECT_EQ(request.Version, "HTTP/1.1");
+                EXPECT_EQ(request.Header("User-Agent"), kUserAgent) << request.Target;
+                EXPECT_EQ(request.Header("Accept"), "text/html, */*") << request.Target;
+            }
+        }
+    }
+
+    testsupport::TempDir app;
+    shell::WizardState state;
+    testsupport::RecordingDesktop ui;
+    testsupport::RecordingLauncher launcher;
+    shell::Wizard wizard{state, ui, launcher};
+    platform::HttpClient client;
+    Server primary;
+    Server secondary;
+    updates::UpdateSettings settings;
+
+private:
+    std::string savedDir_;
+};
+
+// One scenario of the download: what the servers and AppDir hold, and what
+// the user, the servers and the folder "install" must see afterwards.
+struct Scenario {
+    const char* Name;
+    std::function<void(UpdateDownloadTest&)> Setup;
+    std::string Status;                      // the last status text
+    std::string Box;                         // the error box's text; "" for none
+    std::vector<std::string> PrimaryTargets;
+    std::vector<std::string> SecondaryTargets;
+    std::vector<std::string> Install;        // InstallFiles() afterwards
+    std::string LastProgress;                // the last "Stahování ..." text; "" to skip
+    std::function<void(UpdateDownloadTest&)> Check;  // more to check, may be empty
+};
+
+std::string NoUpdate(const std::string& indexUrl) {
+    return "Dokončeno. Zatím není dostupná žádná novější verze. (" + indexUrl + ")";
+}
+
+class DownloadScenarios : public UpdateDownloadTest {
+public:
+    void TestBody() override {}
+};
+
+std::vector<Scenario> Scenarios() {
+    auto offer = [](Server& server, const std::string& folder, const std::string& body) {
+        server.Serve(folder + "updater.txt", Answer("pkg.zip#0.17#0.18#\r\n"));
+        server.Serve(folder + "pkg.zip", Answer(body));
+    };
+    const std::string kPrimaryProgress = "Stahování \"pkg.zip\" (292/292 kB)";
+    const std::string kSecondaryProgress = "Stahování \"pkg.zip\" (68/68 kB)";
+    return {
+        {"offer on the primary server",
+         [=](UpdateDownloadTest& t) { offer(t.primary, "/", kPrimaryBody); },
+         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)},
+         kPrimaryProgress,
+         [](UpdateDownloadTest& t) {
+             // The index transfer reports too, with the name still empty.
+             ASSERT_GE(t.ui.StatusTexts.size(), 2u);
+             EXPECT_EQ(t.ui.StatusTexts[0], "Hledání a stahování aktualizací, prosím čekejte...");
+             EXPECT_EQ(t.ui.StatusTexts[1], "Stahování \"\" (0/0 kB)");
+             EXPECT_EQ(t.state.DownloadName, "pkg.zip");
+             EXPECT_EQ(t.state.DownloadTotal, 300000);
+             EXPECT_EQ(t.ui.TrayHint, "pkg.zip (292/292 kB)");
+             auto requests = t.primary.Requests();
+             EXPECT_EQ(requests[0].Connection, requests[1].Connection) << "one connection per attempt";
+             EXPECT_TRUE(t.primary.WaitForClosed(requests[0].Connection)) << "not disconnected";
+             EXPECT_TRUE(t.ui.Boxes.empty()) << "success shows no box without TrayMode";
+         }},
+        {"no offer on the primary server: final, no secondary request",
+         [](UpdateDownloadTest& t) {
+             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.17#0.19#"));
+             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
+         },
+         "", "", {"/updater.txt"}, {}, {}, "",
+         [](UpdateDownloadTest& t) {
+             EXPECT_EQ(t.ui.LastStatus(), NoUpdate("http://" + t.primary.HostAndPort() + "/updater.txt"));
+         }},
+        {"primary refuses the connection, secondary offers from /qlx.public/",
+         [=](UpdateDownloadTest& t) {
+             static testsupport::RefusingPort refusing;
+             t.settings.PrimaryUpdateHost = refusing.HostAndPort();
+             offer(t.secondary, "/qlx.public/", kSecondaryBody);
+         },
+         kDone, "", {}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
+         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
+        {"primary drops the connection mid-body, secondary succeeds",
+         [=](UpdateDownloadTest& t) {
+             offer(t.primary, "/", kPrimaryBody);
+             Server::Reply dropped = Answer(kPrimaryBody);
+             dropped.DropAfter = 150000;
+             t.primary.Serve("/pkg.zip", dropped);
+             offer(t.secondary, "/qlx.public/", kSecondaryBody);
+         },
+         kDone, "", {"/updater.txt", "/pkg.zip"}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
+         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
+        {"404 on both servers: the secondary's status line in the box",
+         [](UpdateDownloadTest& t) {
+             t.primary.Serve("/updater.txt", Status(404, "Not Found"));
+             t.secondary.Serve("/qlx.public/updater.txt", Status(404, "Not Found Here"));
+         },
+         "Chyba.", "HTTP/1.1 404 Not Found Here", {"/updater.txt"}, {"/qlx.public/updater.txt"},
+         {}, "", nullptr},
+        {"redirects are failures and are not followed",
+         [](UpdateDownloadTest& t) {
+             Server::Reply moved = Status(302, "Found");
+             moved.Headers.push_back({"Location", "/new/updater.txt"});
+             t.primary.Serve("/updater.txt", moved);
+             t.primary.Serve("/new/updater.txt", Answer("pkg.zip#0.18#"));
+             Server::Reply movedForGood = Status(301, "Moved Permanently");
+             movedForGood.Headers.push_back({"Location", "http://" + t.primary.HostAndPort() + "/updater.txt"});
+             t.secondary.Serve("/qlx.public/updater.txt", movedForGood);
+         },
+         "Chyba.", "HTTP/1.1 301 Moved Permanently", {"/updater.txt"}, {"/qlx.public/updater.txt"},
+         {}, "", nullptr},
+        {"an empty first entry is refused before any file is touched",
+         [](UpdateDownloadTest& t) {
+             testsupport::WriteFile(t.app / "install/other.zip", "keep");
+             t.primary.Serve("/updater.txt", Answer("#0.18#"));
+             t.secondary.Serve("/qlx.public/updater.txt", Answer("#0.18#"));
+         },
+         "Chyba.", kRefusedName, {"/updater.txt"}, {"/qlx.public/updater.txt"}, {"other.zip=keep"},
+         "", nullptr},
+        {"a first entry holding a separator is refused before any file is touched",
+         [](UpdateDownloadTest& t) {
+             testsupport::WriteFile(t.app / "evil.zip", "outside");
+             t.primary.Serve("/updater.txt", Answer("../evil.zip#0.18#"));
+             t.primary.Serve("/../evil.zip", Answer("attack"));
+             t.secondary.Serve("/qlx.public/updater.txt", Answer("sub\\pkg.zip#0.18#"));
+         },
+         "Chyba.", kRefusedName, {"/updater.txt"}, {"/qlx.public/updater.txt"}, {}, "",
+         [](UpdateDownloadTest& t) {
+             EXPECT_EQ(testsupport::ReadFile(t.app / "evil.zip"), "outside");
+         }},
+        {"an older package of the same name is deleted and fetched again",
+         [=](UpdateDownloadTest& t) {
+             testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
+             offer(t.primary, "/", kPrimaryBody);
+         },
+         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)}, kPrimaryProgress,
+         nullptr},
+        {"an older package of the same name and two broken transfers leave nothing of that name",
+         [=](UpdateDownloadTest& t) {
+             testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
+             for (auto [server, folder] : {std::pair{&t.primary, "/"}, {&t.secondary, "/qlx.public/"}}) {
+                 offer(*server, folder, kPrimaryBody);
+                 Server::Reply dropped = Answer(kPrimaryBody);
+                 dropped.DropAfter = 1000;
+                 server->Serve(std::string(folder) + "pkg.zip", dropped);
+             }
+         },
+         "Chyba.", "transfer closed with 299000 bytes remaining to read", {"/updater.txt", "/pkg.zip"},
+         {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"}, {}, "", nullptr},
+        {"a package without a content length shows 0 as the total",
+         [=](UpdateDownloadTest& t) {
+             offer(t.primary, "/", kPrimaryBody);
+             Server::Reply noLength = Answer(kPrimaryBody);
+             noLength.SendContentLength = false;
+             t.primary.Serve("/pkg.zip", noLength);
+         },
+         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)},
+         "Stahování \"pkg.zip\" (292/0 kB)",
+         [](UpdateDownloadTest& t) { EXPECT_EQ(t.state.DownloadTotal, 0); }},
+        {"stalled servers end in the low-speed time-out",
+         [=](UpdateDownloadTest& t) {
+             offer(t.primary, "/", kPrimaryBody);
+             Server::Reply stalled = Answer(kPrimaryBody);
+             stalled.StallAfter = 5000;
+             t.primary.Serve("/pkg.zip", stalled);
+             Server::Reply stalledIndex = Answer("pkg.zip#0.18#");
+             stalledIndex.StallAfter = 0;
+             t.secondary.Serve("/qlx.public/updater.txt", stalledIndex);
+         },
+         "Chyba.", "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds",
+         {"/updater.txt", "/pkg.zip"}, {"/qlx.public/updater.txt"}, {}, "", nullptr},
+        {"a primary that never completes the connection times out, the secondary serves",
+         [=](UpdateDownloadTest& t) {
+             static testsupport::BlackHolePort blackHole;
+             t.settings.PrimaryUpdateHost = blackHole.HostAndPort();
+             offer(t.secondary, "/qlx.public/", kSecondaryBody);
+         },
+         kDone, "", {}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
+         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
+        {"a cookie from the index goes back with the package request",
+         [=](UpdateDownloadTest& t) {
+             offer(t.primary, "/", kPrimaryBody);
+             Server::Reply index = Answer("pkg.zip#0.18#");
+             index.Headers.push_back({"Set-Cookie", "mirror=eu-7; Path=/"});
+             t.primary.Serve("/updater.txt", index);
+         },
+         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)}, kPrimaryProgress,
+         [](UpdateDownloadTest& t) {
+             auto requests = t.primary.Requests();
+             EXPECT_FALSE(requests[0].HasHeader("Cookie"));
+             EXPECT_EQ(requests[1].Header("Cookie"), "mirror=eu-7");
+         }},
+        {"a package name a URL path cannot hold is percent-encoded",
+         [=](UpdateDownloadTest& t) {
+             t.primary.Serve("/updater.txt", Answer("Tarvolín 100%.zip#0.18#"));
+             t.primary.Serve("/Tarvol%C3%ADn%20100%25.zip", Answer(kSecondaryBody));
+         },
+         kDone, "", {"/updater.txt", "/Tarvol%C3%ADn%20100%25.zip"}, {},
+         {Entry("Tarvolín 100%.zip", kSecondaryBody)}, "Stahování \"Tarvolín 100%.zip\" (68/68 kB)",
+         nullptr},
+        {"the package file cannot be created on either attempt",
+         [](UpdateDownloadTest& t) {
+             std::filesystem::create_directories(t.app / "install/pkg.zip.part");
+             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
+         },
+         "Chyba.", "<cannot create>", {"/updater.txt"}, {"/qlx.public/updater.txt"},
+         {"pkg.zip.part/"}, "",
+         [](UpdateDownloadTest& t) {
+             ASSERT_EQ(t.ui.Boxes.size(), 1u);
+             EXPECT_EQ(t.ui.Boxes[0].Text,
+                       "Cannot create file \"" + platform::GetCurrentDir() +
+                           "/install/pkg.zip\". Is a directory");
+         }},
+        {"primary fails, the secondary offers nothing: its index URL in the status",
+         [](UpdateDownloadTest& t) {
+             t.primary.Serve("/updater.txt", Status(503, "Service Unavailable"));
+             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.17#"));
+         },
+         "", "", {"/updater.txt"}, {"/qlx.public/updater.txt"}, {}, "",
+         [](UpdateDownloadTest& t) {
+             EXPECT_EQ(t.ui.LastStatus(), NoUpdate("http://" + t.secondary.HostAndPort() +
+                                                   "/qlx.public/updater.txt"));
+         }},
+        {"a failing version query makes no request",
+         [](UpdateDownloadTest& t) {
+             platform::DeleteFile(t.app / "Tarvolin.exe");
+             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+         },
+         "Chyba.", "Soubor \"Tarvolin.exe\" nelze nalézt.  ", {}, {}, {}, "", nullptr},
+    };
+}
+
+TEST(UpdateDownload, Scenarios) {
+    for (const Scenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.Name);
+        DownloadScenarios t;
+        scenario.Setup(t);
+        t.Run();
+
+        if (!scenario.Status.empty()) {
+            EXPECT_EQ(t.ui.LastStatus(), scenario.Status);
+        }
+        if (scenario.Box.empty()) {
+            EXPECT_TRUE(t.ui.Boxes.empty()) << t.ui.Boxes[0].Text;
+        } else if (t.ui.Boxes.size() != 1) {
+            ADD_FAILURE() << t.ui.Boxes.size() << " boxes";
+        } else {
+            if (scenario.Box != "<cannot create>") {
+                EXPECT_EQ(t.ui.Boxes[0].Text, scenario.Box);
+            }
+            EXPECT_EQ(t.ui.Boxes[0].Caption, "Chyba (Tarvolín)");
+            EXPECT_EQ(t.ui.Boxes[0].Flags, shell::MB_OK | shell::MB_ICONERROR);
+        }
+        EXPECT_EQ(t.primary.Targets(), scenario.PrimaryTargets);
+        EXPECT_EQ(t.secondary.Targets(), scenario.SecondaryTargets);
+        t.ExpectHeadersOnEveryRequest();
+        EXPECT_EQ(t.InstallFiles(), scenario.Install);
+        if (!scenario.LastProgress.empty()) {
+            auto progress = t.ProgressTexts();
+            EXPECT_EQ(progress.empty() ? "" : progress.back(), scenario.LastProgress);
+        }
+        // Every run ends the same way: list re-read, cursor back, Busy cleared.
+        EXPECT_EQ(t.ui.RereadCalls, 1);
+        EXPECT_FALSE(t.ui.Hourglass);
+        EXPECT_EQ(t.state.Busy, 0);
+        EXPECT_FALSE(t.ui.Closed);
+        EXPECT_EQ(platform::GetCurrentDir() + "/", t.state.AppDir) << "the run works in AppDir";
+        if (scenario.Check) scenario.Check(t);
+    }
+}
+
+TEST_F(UpdateDownloadTest, TrayModeWithNothingOfferedEndsTheProgramAfterTheWait) {
+    state.TrayMode = 1;
+    primary.Serve("/updater.txt", Answer("pkg.zip#0.17#"));
+    std::vector<std::size_t> requestsDuringWait;
+    ui.OnSleep = [&](int) { requestsDuringWait.push_back(primary.Requests().size()); };
+    Run();
+
+    EXPECT_EQ(ui.SleptMs, 60000);
+    EXPECT_EQ(requestsDuringWait, std::vector<std::size_t>(600, 0)) << "asked before the wait ended";
+    EXPECT_EQ(primary.Targets(), std::vector<std::string>{"/updater.txt"});
+    EXPECT_TRUE(ui.Boxes.empty());
+    EXPECT_EQ(ui.Events, (std::vector<std::string>{"hide", "tray-on", "hourglass-on", "reread",
+                                                   "hourglass-off", "close"}));
+    EXPECT_FALSE(ui.MainWindowVisible);
+    ASSERT_GE(ui.TrayHints.size(), 2u);
+    EXPECT_EQ(ui.TrayHints[0], "Příprava na stahování...");
+    EXPECT_EQ(ui.TrayHints[1], "Hledání aktualizací");
+    EXPECT_EQ(state.Busy, 0);
+}
+
+TEST_F(UpdateDownloadTest, TrayModeWithADownloadShowsTheWindowAndTheInformationBox) {
+    state.TrayMode = 1;
+    primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+    primary.Serve("/pkg.zip", Answer(kSecondaryBody));
+    int busyDuringBox = -1;
+    ui.OnMessageBox = [&](const testsupport::RecordingDesktop::Box&) { busyDuringBox = state.Busy; };
+    Run();
+
+    ASSERT_EQ(ui.Boxes.size(), 1u);
+    EXPECT_EQ(ui.Boxes[0].Text, kTrayDone);
+    EXPECT_EQ(ui.Boxes[0].Caption, "Informace");
+    EXPECT_EQ(ui.Boxes[0].Flags, shell::MB_OK | shell::MB_ICONINFORMATION);
+    EXPECT_EQ(busyDuringBox, 1) << "Busy is cleared after the closing box";
+    EXPECT_EQ(ui.Events, (std::vector<std::string>{"hide", "tray-on", "hourglass-on", "reread",
+                                                   "hourglass-off", "show", "tray-off"}));
+    EXPECT_FALSE(ui.Closed);
+    EXPECT_THAT(ui.TrayHints, testing::Contains("Stahování aktualizace \"pkg.zip\""));
+    EXPECT_EQ(ui.TrayHint, "pkg.zip (68/68 kB)");
+    EXPECT_EQ(testsupport::ReadFile(app / "install/pkg.zip"), kSecondaryBody);
+}
+
+TEST_F(UpdateDownloadTest, TrayModeFailureBringsTheWindowBackBeforeTheBoxThenEnds) {
+    state.TrayMode = 1;
+    bool windowBackForBox = false;
+    ui.OnMessageBox = [&](const testsupport::RecordingDesktop::Box&) {
+        windowBackForBox = ui.MainWindowVisible && !ui.TrayIconVisible && !ui.Closed;
+    };
+    Run();  // nothing scripted: 404 on both
+
+    ASSERT_EQ(ui.Boxes.size(), 1u);
+    EXPECT_EQ(ui.Boxes[0].Text, "HTTP/1.1 404 Not Found");
+    EXPECT_TRUE(windowBackForBox);
+    EXPECT_TRUE(ui.Closed) << "nothing downloaded: the program ends";
+    EXPECT_EQ(ui.LastStatus(), "Chyba.");
+}
+
+TEST_F(UpdateDownloadTest, VersionWithLineBreaksGoesIntoTheUserAgentAsItsFirstLine) {
+    // A build big enough to be asked; the stand-in for it answers at its start.
+    std::string exe = app / "Tarvolin.exe";
+    ASSERT_EQ(truncate(exe.c_str(), 2583000), 0);
+    launcher.OnStart = [&](const testsupport::RecordingLauncher::StartRecord& start) {
+        testsupport::WriteFile(start.WorkingDir + "/tarvolin_verze.txt", "2.1\r\nbeta 3\r\n");
+    };
+    primary.Serve("/updater.txt", Answer("pkg.zip#2.0#"));
+    Run();
+
+    ASSERT_EQ(primary.Requests().size(), 1u);
+    EXPECT_EQ(primary.Requests()[0].Header("User-Agent"), "Tarvolin 2.1 ( check update 2.1)");
+    EXPECT_THAT(ui.LastStatus(), HasSubstr("Zatím není dostupná žádná novější verze."));
+}
+
+TEST_F(UpdateDownloadTest, APressDuringARunIsIgnored) {
+    primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+    primary.Serve("/pkg.zip", Answer(kPrimaryBody));
+    int nested = 0;
+    ui.OnProcessMessages = [&] {
+        ++nested;
+        updates::DownloadUpdates(wizard, client, settings);
+    };
+    Run();
+
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(primary.Targets(), (std::vector<std::string>{"/updater.txt", "/pkg.zip"}));
+    EXPECT_EQ(ui.RereadCalls, 1);
+    EXPECT_EQ(testsupport::ReadFile(app / "install/pkg.zip"), kPrimaryBody);
+    // The guard is released: a later press runs again.
+    ui.OnProcessMessages = nullptr;
+    Run();
+    EXPECT_EQ(ui.RereadCalls, 2);
+}
+
+TEST_F(UpdateDownloadTest, AHostSettingThatIsMoreThanAHostFailsTheAttempt) {
+    settings.PrimaryUpdateHost = primary.HostAndPort() + "/qlx.public";
+    primary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
+    secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.17#"));
+    Run();
+    EXPECT_TRUE(primary.Requests().empty());
+    EXPECT_EQ(secondary.Targets(), std::vector<std::string>{"/qlx.public/updater.txt"});
+}
+
+TEST(UpdateSettings, HostValues) {
+    const std::pair<std::string, bool> cases[] = {
+        {"update1.tarvolin.example", true},
+        {"update1.tarvolin.example:8080", true},
+        {"127.0.0.1:80", true},
+        {"[::1]:8080", true},
+        {"", false},
+        {"host/path", false},
+        {"user@host", false},
+        {"host:99999", false},
+        {"host:port", false},
+        {"two words", false},
+        {"host?x=1", false},
+        {"host#x", false},
+        {"host\\x", false},
+    };
+    for (const auto& [value, valid] : cases) {
+        if (valid) {
+            EXPECT_EQ(updates::ServerBaseUrl(value), "http://" + value);
+        } else {
+            EXPECT_THROW(updates::ServerBaseUrl(value), shell::OperationError) << value;
+        }
+    }
+}
+
+TEST(UpdateSettings, EnvironmentOverridesTheBuiltInHosts) {
+    unsetenv("TARVOLIN_PRIMARY_UPDATE_HOST");
+    setenv("TARVOLIN_SECONDARY_UPDATE_HOST", "", 1);
+    updates::UpdateSettings builtIn = updates::UpdateSettingsFromEnvironment();
+    EXPECT_FALSE(builtIn.PrimaryUpdateHost.empty());
+    EXPECT_FALSE(builtIn.SecondaryUpdateHost.empty()) << "an empty variable keeps the default";
+    EXPECT_EQ(builtIn.ConnectTimeoutMs, 30000);
+    EXPECT_EQ(builtIn.LowSpeedTimeSeconds, 60);
+
+    setenv("TARVOLIN_PRIMARY_UPDATE_HOST", "mirror.example.org:8080", 1);
+    setenv("TARVOLIN_SECONDARY_UPDATE_HOST", "10.1.2.3", 1);
+    updates::UpdateSettings set = updates::UpdateSettingsFromEnvironment();
+    unsetenv("TARVOLIN_PRIMARY_UPDATE_HOST");
+    unsetenv("TARVOLIN_SECONDARY_UPDATE_HOST");
+    EXPECT_EQ(set.PrimaryUpdateHost, "mirror.example.org:8080");
+    EXPECT_EQ(set.SecondaryUpdateHost, "10.1.2.3");
+}
+
+TEST(IsPlainFileName, Table) {
+    const std::pair<std::string, bool> cases[] = {
+        {"pkg.zip", true},       {"Tarvolín 2.1.zip", true}, {"...", true},
+        {"a.b.c", true},         {"", false},                {".", false},
+        {"..", false},           {"../pkg.zip", false},      {"sub/pkg.zip", false},
+        {"sub\\pkg.zip", false}, {"c:pkg.zip", false},       {"pkg\r\n.zip", false},
+        {"\tpkg.zip", false},    {std::string("a\0b", 3), false}, {"pkg\x1f.zip", false},
+        {"pkg\x7f.zip", true},
+    };
+    for (const auto& [name, plain] : cases) {
+        EXPECT_EQ(updates::IsPlainFileName(name), plain) << name;
+    }
+}
+
+}  // namespace
