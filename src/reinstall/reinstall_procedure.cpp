@@ -136,8 +136,9 @@ class ReinstallRun {
 
             // The file standing at the target is set aside, not deleted, so a
             // later failure can bring it back.
-            if (!journal_.SetAside(target)) throw shell::OperationError(SaveFailedMessage(name));
+            const bool cleared = journal_.SetAside(target);
             wizard_.Ui.Sleep(100);
+            if (!cleared) throw shell::OperationError(SaveFailedMessage(name));
             std::vector<std::string> createdFolders;
             auto result = archive_.Extract(i, target, &createdFolders);
             journal_.FoldersCreated(createdFolders);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/write_obstacles.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -95,6 +97,8 @@ class ReinstallTest : public ::testing::Test {
     testsupport::RecordingLauncher launcher;
     shell::Wizard wizard{state, ui, launcher};
     std::vector<int> busyAtBoxes;
+    std::unique_ptr<testsupport::ImmutableFile>
+        obstacle;  // a file that cannot be moved or replaced
 
   private:
     std::string previousDir_;
@@ -272,6 +276,13 @@ TEST_F(ReinstallTest, FailuresChangeNothing) {
         {"damaged CRC", halfWay(badCrc), "Soubor \"bad.txt\" se nepodařilo uložit.   ", "bad.txt"},
         {"encrypted", halfWay(encrypted), "Soubor \"secret.txt\" se nepodařilo uložit.   ",
          "secret.txt"},
+        {"target cannot be moved aside",
+         [halfWay](ReinstallTest& t) {
+             halfWay(FileEntry("fixed.txt", "new"))(t);
+             WriteFile(t.app + "fixed.txt", "fixed");
+             t.obstacle = std::make_unique<testsupport::ImmutableFile>(t.app + "fixed.txt");
+         },
+         "Soubor \"fixed.txt\" se nepodařilo uložit.   ", "fixed.txt"},
     };
 
     for (const auto& c : cases) {
@@ -287,7 +298,12 @@ TEST_F(ReinstallTest, FailuresChangeNothing) {
             busyAtBoxes.push_back(state.Busy);
         };
         launcher.Starts.clear();
+        obstacle.reset();
         c.setUp(*this);
+        if (obstacle && !obstacle->Applied()) {
+            ADD_FAILURE() << "the immutable flag is refused here; case not run";
+            continue;
+        }
         const auto snapshot = testsupport::SnapshotTree(root.Path());
 
         Run();
@@ -306,6 +322,7 @@ TEST_F(ReinstallTest, FailuresChangeNothing) {
         }
         EXPECT_TRUE(launcher.Starts.empty());
         EXPECT_EQ(testsupport::SnapshotTree(root.Path()), snapshot);
+        obstacle.reset();
     }
 }
 

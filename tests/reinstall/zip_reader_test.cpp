@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "support/temp_dir.h"
+#include "support/write_obstacles.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -260,6 +261,27 @@ TEST_F(ZipReaderTest, FailuresLeaveNoFileBehind) {
     // The damaged entries did not spoil the archive for the others.
     EXPECT_EQ(zip.Extract(3, dir / "out/fine/y.txt"), ZipReader::kExtracted);
     EXPECT_EQ(ReadFile(dir / "out/fine/y.txt"), "y");
+}
+
+// A disk that fills up half-way through an entry: the write fails, and
+// neither the target nor a temporary file is left on it.
+TEST_F(ZipReaderTest, WriteFailureOnAFullDisk) {
+    std::string noise;
+    for (int i = 0; i < 1 << 20; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
+    WriteZip(Zip(), {FileEntry("big.bin", noise), FileEntry("small.txt", "fits")});
+    ASSERT_EQ(mkdir((dir / "disk").c_str(), 0755), 0);
+    const std::string disk = dir / "disk";
+    const std::string zipPath = Zip();
+    auto outcome = testsupport::RunOnSmallDisk(disk, 256 * 1024, [&] {
+        ZipReader zip;
+        if (!zip.Open(zipPath)) return std::string("not opened");
+        std::string result = std::to_string(zip.Extract(0, disk + "/big.bin"));
+        result += " " + std::to_string(zip.Extract(1, disk + "/small.txt"));
+        for (const auto& entry : testsupport::SnapshotTree(disk)) result += " " + entry;
+        return result;
+    });
+    if (outcome.Refused) GTEST_SKIP() << outcome.Output;
+    EXPECT_EQ(outcome.Output, std::to_string(ZipReader::kWriteFailed) + " 0 small.txt=fits");
 }
 
 }  // namespace
