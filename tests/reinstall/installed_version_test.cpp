@@ -14,6 +14,7 @@
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/write_obstacles.h"
 
 namespace {
 
@@ -139,17 +140,28 @@ TEST_F(InstalledVersionTest, FailuresDeleteTheStaleFileAndLeaveAppDirCurrent) {
     }
 }
 
+// Root reads every file, so the query runs in a child process that has
+// dropped to an unprivileged user.
 TEST_F(InstalledVersionTest, UnreadableExecutable) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    WriteSizedFile(app / "Tarvolin.exe", 10);
+    WriteSizedFile(app / "Tarvolin.exe", 3000000);
+    WriteFile(app / "tarvolin_verze.txt", "stale");
+    testsupport::HandOverToUnprivilegedUser(app.Path());
     ASSERT_EQ(chmod((app / "Tarvolin.exe").c_str(), 0), 0);
-    try {
-        Query();
-        ADD_FAILURE() << "no failure";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Soubor \"Tarvolin.exe\" nelze otevřít.  ");
-    }
-    EXPECT_TRUE(launcher.Starts.empty());
+    auto outcome = testsupport::RunAsUnprivilegedUser([this] {
+        std::string result;
+        try {
+            result = "answer " + Query();
+        } catch (const std::exception& e) {
+            result = e.what();
+        }
+        result += launcher.Starts.empty() ? " | nothing started" : " | started";
+        result +=
+            testsupport::Exists(app / "tarvolin_verze.txt") ? " | stale kept" : " | stale gone";
+        return result;
+    });
+    if (outcome.Refused) GTEST_SKIP() << outcome.Output;
+    EXPECT_EQ(outcome.Output,
+              "Soubor \"Tarvolin.exe\" nelze otevřít.   | nothing started | stale gone");
 }
 
 // The whole road with a real program: a script named Tarvolin.exe, padded
