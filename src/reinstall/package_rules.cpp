@@ -10,13 +10,13 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Position just past the last ".." step (a ".." standing between separators,
-// or at the start, or at the end), or npos when there is none.
-std::size_t PastLastParentStep(const std::string& name) {
+// Position just past the last ".." step at or after start (a ".." standing
+// between separators, or at start, or at the end), or npos when there is none.
+std::size_t PastLastParentStep(const std::string& name, std::size_t start) {
     std::size_t found = std::string::npos;
-    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    for (std::size_t i = start; i + 1 < name.size(); ++i) {
         if (name[i] != '.' || name[i + 1] != '.') continue;
-        bool startsStep = i == 0 || IsSeparator(name[i - 1]);
+        bool startsStep = i == start || IsSeparator(name[i - 1]);
         bool endsStep = i + 2 == name.size() || IsSeparator(name[i + 2]);
         if (startsStep && endsStep) found = i + 2;
     }
@@ -26,16 +26,19 @@ std::size_t PastLastParentStep(const std::string& name) {
 }  // namespace
 
 std::string ReduceEntryName(const std::string& storedName) {
-    std::string name = storedName;
+    // The name is cut from the front only, so an index does the work of the
+    // repeated removals.
+    std::size_t start = 0;
     while (true) {
-        if (name.size() >= 2 && name[1] == ':') {
-            name.erase(0, 2);
-        } else if (!name.empty() && IsSeparator(name[0])) {
-            name.erase(0, 1);
-        } else if (std::size_t past = PastLastParentStep(name); past != std::string::npos) {
-            name.erase(0, past);
+        if (storedName.size() - start >= 2 && storedName[start + 1] == ':') {
+            start += 2;
+        } else if (start < storedName.size() && IsSeparator(storedName[start])) {
+            ++start;
+        } else if (std::size_t past = PastLastParentStep(storedName, start);
+                   past != std::string::npos) {
+            start = past;
         } else {
-            return name;
+            return storedName.substr(start);
         }
     }
 }

@@ -117,6 +117,11 @@ class ReinstallRun {
         if (platform::FileExists(path)) journal_.FileWritten(path);
     }
 
+    // Targets are relative to AppDir unless the copy list names an absolute folder.
+    std::string InAppDir(const std::string& path) const {
+        return !path.empty() && path[0] == '/' ? path : wizard_.State.AppDir + path;
+    }
+
     void InstallEntries(int count) {
         for (int i = 0; i < count; ++i) {
             const std::string name = ReduceEntryName(archive_.StoredName(i));
@@ -127,12 +132,14 @@ class ReinstallRun {
             if (CopyListKey(name) == "[.sql]") sqlEntryName_ = name;
             std::string folder = ValueAfterKey(CopyListKey(name), copyList_);
             if (!folder.empty()) {
-                if (!platform::DirectoryExists(folder) && platform::CreateDirectory(folder)) {
-                    journal_.FolderCreated(folder);
+                const std::string folderPath = InAppDir(folder);
+                if (!platform::DirectoryExists(folderPath) &&
+                    platform::CreateDirectory(folderPath)) {
+                    journal_.FolderCreated(folderPath);
                 }
                 folder += "/";
             }
-            const std::string target = folder + EntryPath(name);
+            const std::string target = InAppDir(folder + EntryPath(name));
 
             // The file standing at the target is set aside, not deleted, so a
             // later failure can bring it back.

@@ -135,6 +135,11 @@ TEST(PackageRules, ReducedNamesStayInsideTheTargetFolder) {
         {"..", "", ""},
         {"x/..\\..\\..", "", ""},
     };
+    std::string layered;
+    for (int i = 0; i < 10000; ++i) layered += "C:..\\/";
+    EXPECT_EQ(reinstall::ReduceEntryName(layered + "x"), "x");
+    EXPECT_EQ(reinstall::ReduceEntryName(std::string(60000, '\\') + "x"), "x");
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(reinstall::ReduceEntryName(c.stored), c.reduced);
