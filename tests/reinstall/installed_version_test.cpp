@@ -39,6 +39,9 @@ class InstalledVersionTest : public ::testing::Test {
         ui.OnSleep = [this](int ms) { trace.push_back("sleep " + std::to_string(ms)); };
         launcher.OnStart = [this](const testsupport::RecordingLauncher::StartRecord& start) {
             trace.push_back("start " + start.CommandLine);
+            // A stale answer must be gone before the question is asked.
+            if (testsupport::Exists(app / "tarvolin_verze.txt"))
+                trace.push_back("stale file still there");
             if (writesVersion) WriteFile(app / "tarvolin_verze.txt", versionFile);
         };
     }
@@ -72,6 +75,7 @@ TEST_F(InstalledVersionTest, OldBuildsAnswerWithoutAskingNewOnesAreAsked) {
     EXPECT_EQ(platform::GetCurrentDir(), app.Path());
 
     WriteSizedFile(app / "Tarvolin.exe", 2583000);
+    WriteFile(app / "tarvolin_verze.txt", "9.9");
     EXPECT_EQ(Query(), "2.1");
     ASSERT_EQ(launcher.Starts.size(), 1u);
     EXPECT_EQ(launcher.Starts[0].CommandLine, "Tarvolin.exe -ver");

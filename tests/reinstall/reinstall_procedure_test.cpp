@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "shell/desktop.h"
+#include "shell/package_list.h"
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
@@ -121,9 +122,11 @@ TEST_F(ReinstallTest, InstallsEveryEntryWhereTheCopyListSendsIt) {
         EXPECT_TRUE(testsupport::Exists(app + "install/pkg.zip.old.old"));
     };
 
+    EXPECT_EQ(shell::ListPackages(app + "install"), std::vector<std::string>{"pkg.zip"});
     Run();
     ExpectRunEnded();
 
+    EXPECT_TRUE(shell::ListPackages(app + "install").empty());
     EXPECT_EQ(ReadFile(app + "Tarvolin.exe"), "new main program");
     EXPECT_EQ(ReadFile(app + "install/tarvolin.sql"), "ALTER TABLE x;");
     EXPECT_EQ(ReadFile(shared + "/lib.dll"), "library");
