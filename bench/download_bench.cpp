@@ -33,7 +33,7 @@ using Server = testsupport::LoopbackHttpServer;
 // A window that keeps only the latest texts, so the bench measures the
 // download and not a growing record of it.
 class QuietDesktop : public shell::Desktop {
-public:
+  public:
     std::string Status;
     void SetStatusText(const std::string& text) override { Status = text; }
     int MessageBox(const std::string& text, const std::string&, unsigned) override {
@@ -52,7 +52,7 @@ public:
 };
 
 class NoLauncher : public platform::Launcher {
-public:
+  public:
     void Start(const std::string&, int) override {}
 };
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     }
 
     Server server;
-    server.Serve("/updater.txt", Server::Reply{200, "OK", {}, "bench.zip#0.18#", 0, true, -1, -1});
+    server.Serve("/updater.txt", Server::Answer("bench.zip#0.18#"));
     Server::Reply package;
     package.GeneratedSize = size;
     server.Serve("/bench.zip", package);
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         Measured ours = RunChild({"/proc/self/exe", "--fetch", host, appDir});
         bool oursCorrect = HoldsTheBody(ourOutput, size);
-        Measured curl =
-            RunChild({"curl", "-s", "-S", "--noproxy", "*", "-o", curlOutput, "http://" + host + "/bench.zip"});
+        Measured curl = RunChild({"curl", "-s", "-S", "--noproxy", "*", "-o", curlOutput,
+                                  "http://" + host + "/bench.zip"});
         bool curlCorrect = HoldsTheBody(curlOutput, size);
         std::printf("round %d\n", round);
         Print("tarvolin", ours, size, oursCorrect);

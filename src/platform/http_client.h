@@ -1,19 +1,19 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
-#include <curl/curl.h>
-
 namespace platform {
 
 // A failed request; the text is what the user is shown: the response's status
 // line for an answer outside 2xx, libcurl's own text for a connection failure.
 class HttpError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -23,7 +23,7 @@ public:
 // The client is used from one thread; a request blocks until it ends, calling
 // the sink and the progress handlers in between.
 class HttpClient {
-public:
+  public:
     // Receives the body piece by piece, in order. May throw; the request then
     // stops and Get rethrows that exception.
     using BodySink = std::function<void(const char* data, std::size_t size)>;
@@ -65,7 +65,7 @@ public:
     // sink. Throws HttpError, or what the sink or a handler threw.
     void Get(const std::string& path, const BodySink& sink);
 
-private:
+  private:
     struct Transfer;
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);

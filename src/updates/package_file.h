@@ -11,7 +11,7 @@ namespace updates {
 // package's name. Errors throw platform::FileError with the "Cannot create
 // file" text for the package's path.
 class PackageFile {
-public:
+  public:
     explicit PackageFile(std::string path);
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
@@ -25,7 +25,7 @@ public:
     // Renames the partial file to the package's name (closing it first).
     void Commit();
 
-private:
+  private:
     [[noreturn]] void Fail(int errorNumber);
 
     std::string path_;

@@ -24,13 +24,13 @@ struct Attempt {
 
 // One run of the download, from the button press to the last step.
 class DownloadRun {
-public:
+  public:
     DownloadRun(shell::Wizard& wizard, platform::HttpClient& client)
         : wizard_(wizard), state_(wizard.State), ui_(wizard.Ui), client_(client) {}
 
     void Run(const UpdateSettings& settings);
 
-private:
+  private:
     void RunAttempt(const Attempt& attempt);
     void FetchPackage(const std::string& path, const std::string& target);
     // Cursor back, "Chyba." and the window back in TrayMode, then the box.
@@ -91,7 +91,8 @@ void DownloadRun::Run(const UpdateSettings& settings) {
         }
         if (primaryFailed) {
             try {
-                RunAttempt({settings.SecondaryUpdateHost, "/qlx.public/updater.txt", "/qlx.public/"});
+                RunAttempt(
+                    {settings.SecondaryUpdateHost, "/qlx.public/updater.txt", "/qlx.public/"});
             } catch (const std::exception& failure) {
                 DisconnectIfOpen();
                 ReportFailure(failure, /*windowBeforeStatus=*/false);

@@ -49,17 +49,14 @@ std::string ServerBaseUrl(const std::string& host) {
     // libcurl's URL parser decides what a host and port are; the value must
     // come out of it as nothing but those.
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    bool plain = url != nullptr && !host.empty() &&
-                 host.find_first_of("/\\?#@ \t\r\n") == std::string::npos &&
-                 curl_url_set(url.get(), CURLUPART_URL, (kScheme + host + "/").c_str(), 0) ==
-                     CURLUE_OK &&
-                 PartIs(url.get(), CURLUPART_USER, nullptr) &&
-                 PartIs(url.get(), CURLUPART_QUERY, nullptr) &&
-                 PartIs(url.get(), CURLUPART_FRAGMENT, nullptr) &&
-                 PartIs(url.get(), CURLUPART_PATH, "/");
+    bool plain =
+        url != nullptr && !host.empty() &&
+        host.find_first_of("/\\?#@ \t\r\n") == std::string::npos &&
+        curl_url_set(url.get(), CURLUPART_URL, (kScheme + host + "/").c_str(), 0) == CURLUE_OK &&
+        PartIs(url.get(), CURLUPART_USER, nullptr) && PartIs(url.get(), CURLUPART_QUERY, nullptr) &&
+        PartIs(url.get(), CURLUPART_FRAGMENT, nullptr) && PartIs(url.get(), CURLUPART_PATH, "/");
     if (!plain) {
-        throw shell::OperationError("Adresa aktualizačního serveru \"" + host +
-                                    "\" není platná.");
+        throw shell::OperationError("Adresa aktualizačního serveru \"" + host + "\" není platná.");
     }
     return kScheme + host;
 }

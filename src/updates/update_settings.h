@@ -11,8 +11,8 @@ namespace updates {
 struct UpdateSettings {
     std::string PrimaryUpdateHost;
     std::string SecondaryUpdateHost;
-    long ConnectTimeoutMs = 30000;   // a connection not made by then fails the attempt
-    long LowSpeedTimeSeconds = 60;   // a transfer below 1 byte/s for this long fails it
+    long ConnectTimeoutMs = 30000;  // a connection not made by then fails the attempt
+    long LowSpeedTimeSeconds = 60;  // a transfer below 1 byte/s for this long fails it
 };
 
 UpdateSettings UpdateSettingsFromEnvironment();

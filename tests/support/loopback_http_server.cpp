@@ -94,6 +94,19 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 std::string LoopbackHttpServer::HostAndPort() const { return Loopback(port_); }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::Answer(std::string body) {
+    Reply reply;
+    reply.Body = std::move(body);
+    return reply;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Status(int status, std::string reason) {
+    Reply reply = Answer("<html>" + reason + "</html>");
+    reply.Status = status;
+    reply.Reason = std::move(reason);
+    return reply;
+}
+
 void LoopbackHttpServer::Serve(const std::string& target, Reply reply) {
     std::lock_guard lock(mutex_);
     replies_[target] = std::move(reply);
@@ -184,14 +197,14 @@ void LoopbackHttpServer::ServeConnection(int fd, int number) {
         while (lineEnd != std::string::npos) {
             std::size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                              : lineEnd - start);
+            std::string line = head.substr(
+                start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             std::size_t colon = line.find(':');
             if (colon == std::string::npos) continue;
             std::size_t valueStart = line.find_first_not_of(' ', colon + 1);
-            request.Headers.emplace_back(
-                line.substr(0, colon),
-                valueStart == std::string::npos ? "" : line.substr(valueStart));
+            request.Headers.emplace_back(line.substr(0, colon), valueStart == std::string::npos
+                                                                    ? ""
+                                                                    : line.substr(valueStart));
         }
 
         Reply reply;
@@ -202,9 +215,7 @@ void LoopbackHttpServer::ServeConnection(int fd, int number) {
             if (found != replies_.end()) {
                 reply = found->second;
             } else {
-                reply.Status = 404;
-                reply.Reason = "Not Found";
-                reply.Body = "no such file";
+                reply = Status(404, "Not Found");
             }
         }
         open = SendReply(fd, reply) && !SameTextIgnoringCase(request.Header("Connection"), "close");
@@ -232,8 +243,7 @@ bool LoopbackHttpServer::SendAll(int fd, const char* data, std::size_t size) {
 
 bool LoopbackHttpServer::SendReply(int fd, const Reply& reply) {
     std::uint64_t size = reply.GeneratedSize > 0 ? reply.GeneratedSize : reply.Body.size();
-    std::string head =
-        "HTTP/1.1 " + std::to_string(reply.Status) + " " + reply.Reason + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(reply.Status) + " " + reply.Reason + "\r\n";
     if (reply.SendContentLength) {
         head += "Content-Length: " + std::to_string(size) + "\r\n";
     } else {
@@ -250,9 +260,11 @@ bool LoopbackHttpServer::SendReply(int fd, const Reply& reply) {
         // One pattern buffer serves every block: a block at offset o starts
         // at o % period inside it.
         std::string pattern(kChunk + kPatternPeriod, '\0');
-        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(PatternByte(i));
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = static_cast<char>(PatternByte(i));
         for (std::uint64_t offset = 0; offset < limit;) {
-            std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit - offset));
+            std::size_t block =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit - offset));
             if (!SendAll(fd, pattern.data() + offset % kPatternPeriod, block)) return false;
             offset += block;
         }

@@ -18,7 +18,7 @@ namespace testsupport {
 // on its own thread. Answers can misbehave on purpose: drop the connection in
 // the middle of the body, stall, or send the body without a length.
 class LoopbackHttpServer {
-public:
+  public:
     struct Reply {
         int Status = 200;
         std::string Reason = "OK";
@@ -36,22 +36,27 @@ public:
 
     struct Request {
         std::string Method;
-        std::string Target;   // as sent: path with any %XX
-        std::string Version;  // "HTTP/1.1"
+        std::string Target;                                        // as sent: path with any %XX
+        std::string Version;                                       // "HTTP/1.1"
         std::vector<std::pair<std::string, std::string>> Headers;  // in the order received
-        int Connection = 0;   // 1 for the first connection accepted, 2 for the next...
+        int Connection = 0;  // 1 for the first connection accepted, 2 for the next...
         // The value of the first header of that name (case-insensitive), "" when absent.
         std::string Header(const std::string& name) const;
         bool HasHeader(const std::string& name) const;
     };
 
-    LoopbackHttpServer();  // listens on 127.0.0.1, on a port of the system's choice
+    LoopbackHttpServer();   // listens on 127.0.0.1, on a port of the system's choice
     ~LoopbackHttpServer();  // stops, wakes stalled answers, joins every thread
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int Port() const { return port_; }
     std::string HostAndPort() const;  // "127.0.0.1:<port>"
+    std::string Url() const { return "http://" + HostAndPort(); }
+
+    // "200 OK" with a body, and an answer with another status and a small body.
+    static Reply Answer(std::string body);
+    static Reply Status(int status, std::string reason);
 
     // The answer for a request target; anything unscripted gets "404 Not Found".
     void Serve(const std::string& target, Reply reply);
@@ -67,7 +72,7 @@ public:
 
     static std::uint8_t PatternByte(std::uint64_t offset);
 
-private:
+  private:
     void AcceptLoop();
     void ServeConnection(int fd, int number);
     bool SendReply(int fd, const Reply& reply);  // false: the connection must close
@@ -92,14 +97,14 @@ private:
 // A port on 127.0.0.1 that refuses every connection: bound, never listening,
 // so no other program can take it while the object lives.
 class RefusingPort {
-public:
+  public:
     RefusingPort();
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     std::string HostAndPort() const;
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };
@@ -107,14 +112,14 @@ private:
 // A port on 127.0.0.1 whose connections are never completed: it listens with
 // a full backlog and never accepts, so a connect waits until it times out.
 class BlackHolePort {
-public:
+  public:
     BlackHolePort();
     ~BlackHolePort();
     BlackHolePort(const BlackHolePort&) = delete;
     BlackHolePort& operator=(const BlackHolePort&) = delete;
     std::string HostAndPort() const;
 
-private:
+  private:
     int listenFd_ = -1;
     int fillerFd_ = -1;
     int port_ = 0;

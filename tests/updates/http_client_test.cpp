@@ -1,3 +1,5 @@
+#include "platform/http_client.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/http_client.h"
 #include "support/loopback_http_server.h"
 
 namespace {
@@ -15,17 +16,12 @@ using platform::HttpClient;
 using platform::HttpError;
 using testing::HasSubstr;
 using Server = testsupport::LoopbackHttpServer;
+constexpr auto Answer = &Server::Answer;
 
 std::string Bytes(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 300) & 0xFF);
     return bytes;
-}
-
-Server::Reply Answer(std::string body) {
-    Server::Reply reply;
-    reply.Body = std::move(body);
-    return reply;
 }
 
 // What the client told about one request.
@@ -39,7 +35,8 @@ void Observe(HttpClient& client, Observed& observed) {
                                [&](std::int64_t count) { observed.Counts.push_back(count); });
 }
 
-std::string FailureOf(HttpClient& client, const std::string& path, std::string* delivered = nullptr) {
+std::string FailureOf(HttpClient& client, const std::string& path,
+                      std::string* delivered = nullptr) {
     std::string sink;
     try {
         client.Get(path, [&](const char* data, std::size_t size) { sink.append(data, size); });
@@ -55,7 +52,7 @@ TEST(HttpClient, GetSendsOneHttp11RequestAndReturnsTheBodyByteForByte) {
     std::string body = Bytes(300000);
     server.Serve("/updater.txt", Answer(body));
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     client.SetUserAgent("Tarvolin 0.18 ( check update 2.1)");
     client.SetAccept("text/html, */*");
     Observed observed;
@@ -86,7 +83,7 @@ TEST(HttpClient, BodyWithoutLengthAnnouncesZeroAndEmptyBodyStillBegins) {
     server.Serve("/a", noLength);
     server.Serve("/empty", Answer(""));
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     Observed observed;
     Observe(client, observed);
 
@@ -103,10 +100,8 @@ TEST(HttpClient, AnswerOutside2xxFailsWithItsStatusLineAndDeliversNothing) {
         const char* Location;
     };
     const Case cases[] = {
-        {404, "Not Found", nullptr},
-        {500, "Internal Server Error", nullptr},
-        {302, "Found", "/elsewhere"},
-        {301, "Moved Permanently", "/elsewhere"},
+        {404, "Not Found", nullptr},    {500, "Internal Server Error", nullptr},
+        {302, "Found", "/elsewhere"},   {301, "Moved Permanently", "/elsewhere"},
         {304, "Not Modified", nullptr},
     };
     for (const auto& c : cases) {
@@ -118,7 +113,7 @@ TEST(HttpClient, AnswerOutside2xxFailsWithItsStatusLineAndDeliversNothing) {
         server.Serve("/x", reply);
         server.Serve("/elsewhere", Answer("redirect target"));
         HttpClient client;
-        client.SetHost("http://" + server.HostAndPort());
+        client.SetHost(server.Url());
         Observed observed;
         Observe(client, observed);
         std::string delivered = "<unset>";
@@ -141,7 +136,7 @@ TEST(HttpClient, ConnectionFailuresCarryLibcurlsText) {
     Server::Reply dropped = Answer(Bytes(100000));
     dropped.DropAfter = 40000;
     server.Serve("/pkg.zip", dropped);
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     std::string delivered;
     EXPECT_THAT(FailureOf(client, "/pkg.zip", &delivered),
                 HasSubstr("transfer closed with 60000 bytes remaining to read"));
@@ -153,13 +148,14 @@ TEST(HttpClient, ConnectTimeOutAndLowSpeedAbortEndTheRequest) {
     client.SetTimeouts(300, 1);
     testsupport::BlackHolePort blackHole;
     client.SetHost("http://" + blackHole.HostAndPort());
-    EXPECT_THAT(FailureOf(client, "/updater.txt"), HasSubstr("Timeout was reached"));
+    // libcurl words it "Connection timeout after ..." or "... Timeout was reached".
+    EXPECT_THAT(FailureOf(client, "/updater.txt"), testing::ContainsRegex("[Tt]imeout"));
 
     Server server;
     Server::Reply stalled = Answer(Bytes(10000));
     stalled.StallAfter = 0;
     server.Serve("/pkg.zip", stalled);
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     EXPECT_THAT(FailureOf(client, "/pkg.zip"), HasSubstr("Operation too slow"));
 }
 
@@ -170,7 +166,7 @@ TEST(HttpClient, KeepsTheConnectionUntilDisconnectAndTheCookiesForTheRun) {
     server.Serve("/updater.txt", withCookie);
     server.Serve("/pkg.zip", Answer("package"));
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     EXPECT_FALSE(client.Connected());
 
     client.Get("/updater.txt");
@@ -200,7 +196,7 @@ TEST(HttpClient, IgnoresProxyVariables) {
     setenv("http_proxy", proxyUrl.c_str(), 1);
     setenv("ALL_PROXY", proxyUrl.c_str(), 1);
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     std::string body = client.Get("/updater.txt");
     unsetenv("http_proxy");
     unsetenv("ALL_PROXY");
@@ -212,7 +208,7 @@ TEST(HttpClient, WhatTheSinkThrowsStopsTheRequestAndComesBack) {
     Server server;
     server.Serve("/pkg.zip", Answer(Bytes(500000)));
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     std::size_t received = 0;
     try {
         client.Get("/pkg.zip", [&](const char*, std::size_t size) {
@@ -245,7 +241,7 @@ TEST(HttpClient, PercentEncodesWhatAPathSegmentCannotHold) {
     Server server;
     server.Serve("/Tarvol%C3%ADn%20100%25.zip", Answer("ok"));
     HttpClient client;
-    client.SetHost("http://" + server.HostAndPort());
+    client.SetHost(server.Url());
     EXPECT_EQ(client.Get("/" + platform::PercentEncodePathSegment("Tarvolín 100%.zip")), "ok");
 }
 

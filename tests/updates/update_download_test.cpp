@@ -1,3 +1,5 @@
+#include "updates/update_download.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,37 +18,28 @@
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
-#include "updates/update_download.h"
 #include "updates/update_settings.h"
 
 namespace {
 
 using Server = testsupport::LoopbackHttpServer;
+constexpr auto Answer = &Server::Answer;
+constexpr auto Status = &Server::Status;
 using testing::HasSubstr;
 
 constexpr const char* kUserAgent = "Tarvolin 0.18 ( check update 2.1)";
-constexpr const char* kDone = "Dokončeno. Aktualizace byla stažena a je připravena k nainstalování.";
-constexpr const char* kRefusedName = "Aktualizační server nabízí balíček s neplatným názvem souboru.";
+constexpr const char* kDone =
+    "Dokončeno. Aktualizace byla stažena a je připravena k nainstalování.";
+constexpr const char* kRefusedName =
+    "Aktualizační server nabízí balíček s neplatným názvem souboru.";
 constexpr const char* kTrayDone =
     "Aktualizace byla úspěšně stažena a je připravena k nainstalování.   ";
 
 std::string Bytes(std::size_t size, int seed) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * seed + i / 977) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * seed + i / 977) & 0xFF);
     return bytes;
-}
-
-Server::Reply Answer(std::string body) {
-    Server::Reply reply;
-    reply.Body = std::move(body);
-    return reply;
-}
-
-Server::Reply Status(int status, std::string reason) {
-    Server::Reply reply = Answer("<html>error</html>");
-    reply.Status = status;
-    reply.Reason = std::move(reason);
-    return reply;
 }
 
 // A file in "install" as "name=bytes", with a large body shortened to its
@@ -58,14 +51,14 @@ std::string Entry(const std::string& name, const std::string& bytes) {
     return name + "=<" + std::to_string(bytes.size()) + " bytes, fnv " + std::to_string(hash) + ">";
 }
 
-const std::string kPrimaryBody = Bytes(300000, 7);   // 292 kB, truncated
+const std::string kPrimaryBody = Bytes(300000, 7);  // 292 kB, truncated
 const std::string kSecondaryBody = Bytes(70000, 13);
 
 // A temporary AppDir with a main executable small enough to be an old build
 // (version "0.18", nothing started), two loopback update servers and the
 // run's surroundings. Public, so the scenario table can arrange and inspect.
 class UpdateDownloadTest : public testing::Test {
-public:
+  public:
     UpdateDownloadTest() {
         savedDir_ = platform::GetCurrentDir();
         state.AppDir = app.Dir();
@@ -122,30 +115,33 @@ public:
     Server secondary;
     updates::UpdateSettings settings;
 
-private:
+  private:
     std::string savedDir_;
 };
 
 // One scenario of the download: what the servers and AppDir hold, and what
 // the user, the servers and the folder "install" must see afterwards.
 struct Scenario {
-    const char* Name;
-    std::function<void(UpdateDownloadTest&)> Setup;
-    std::string Status;                      // the last status text
-    std::string Box;                         // the error box's text; "" for none
-    std::vector<std::string> PrimaryTargets;
-    std::vector<std::string> SecondaryTargets;
-    std::vector<std::string> Install;        // InstallFiles() afterwards
-    std::string LastProgress;                // the last "Stahování ..." text; "" to skip
-    std::function<void(UpdateDownloadTest&)> Check;  // more to check, may be empty
+    const char* Name = "";
+    std::function<void(UpdateDownloadTest&)> Setup = nullptr;
+    std::string Status = "";  // the last status text; "" to leave it to Check
+    std::string Box = "";     // the error box's text; "" for none
+    std::vector<std::string> PrimaryTargets = {};
+    std::vector<std::string> SecondaryTargets = {};
+    std::vector<std::string> Install = {};  // InstallFiles() afterwards
+    std::string LastProgress = "";          // the last "Stahování ..." text; "" to skip
+    std::function<void(UpdateDownloadTest&)> Check = nullptr;  // more to check
 };
+
+// A box whose text the scenario's own check looks at.
+constexpr const char* kAnyBox = "<checked apart>";
 
 std::string NoUpdate(const std::string& indexUrl) {
     return "Dokončeno. Zatím není dostupná žádná novější verze. (" + indexUrl + ")";
 }
 
 class DownloadScenarios : public UpdateDownloadTest {
-public:
+  public:
     void TestBody() override {}
 };
 
@@ -154,191 +150,256 @@ std::vector<Scenario> Scenarios() {
         server.Serve(folder + "updater.txt", Answer("pkg.zip#0.17#0.18#\r\n"));
         server.Serve(folder + "pkg.zip", Answer(body));
     };
+    auto dropping = [](const std::string& body, std::int64_t after) {
+        Server::Reply reply = Answer(body);
+        reply.DropAfter = after;
+        return reply;
+    };
     const std::string kPrimaryProgress = "Stahování \"pkg.zip\" (292/292 kB)";
     const std::string kSecondaryProgress = "Stahování \"pkg.zip\" (68/68 kB)";
+    const std::vector<std::string> kPrimaryBoth = {"/updater.txt", "/pkg.zip"};
+    const std::vector<std::string> kSecondaryBoth = {"/qlx.public/updater.txt",
+                                                     "/qlx.public/pkg.zip"};
+    const std::vector<std::string> kPrimaryIndex = {"/updater.txt"};
+    const std::vector<std::string> kSecondaryIndex = {"/qlx.public/updater.txt"};
     return {
-        {"offer on the primary server",
-         [=](UpdateDownloadTest& t) { offer(t.primary, "/", kPrimaryBody); },
-         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)},
-         kPrimaryProgress,
-         [](UpdateDownloadTest& t) {
-             // The index transfer reports too, with the name still empty.
-             ASSERT_GE(t.ui.StatusTexts.size(), 2u);
-             EXPECT_EQ(t.ui.StatusTexts[0], "Hledání a stahování aktualizací, prosím čekejte...");
-             EXPECT_EQ(t.ui.StatusTexts[1], "Stahování \"\" (0/0 kB)");
-             EXPECT_EQ(t.state.DownloadName, "pkg.zip");
-             EXPECT_EQ(t.state.DownloadTotal, 300000);
-             EXPECT_EQ(t.ui.TrayHint, "pkg.zip (292/292 kB)");
-             auto requests = t.primary.Requests();
-             EXPECT_EQ(requests[0].Connection, requests[1].Connection) << "one connection per attempt";
-             EXPECT_TRUE(t.primary.WaitForClosed(requests[0].Connection)) << "not disconnected";
-             EXPECT_TRUE(t.ui.Boxes.empty()) << "success shows no box without TrayMode";
-         }},
-        {"no offer on the primary server: final, no secondary request",
-         [](UpdateDownloadTest& t) {
-             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.17#0.19#"));
-             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
-         },
-         "", "", {"/updater.txt"}, {}, {}, "",
-         [](UpdateDownloadTest& t) {
-             EXPECT_EQ(t.ui.LastStatus(), NoUpdate("http://" + t.primary.HostAndPort() + "/updater.txt"));
-         }},
-        {"primary refuses the connection, secondary offers from /qlx.public/",
-         [=](UpdateDownloadTest& t) {
-             static testsupport::RefusingPort refusing;
-             t.settings.PrimaryUpdateHost = refusing.HostAndPort();
-             offer(t.secondary, "/qlx.public/", kSecondaryBody);
-         },
-         kDone, "", {}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
-         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
-        {"primary drops the connection mid-body, secondary succeeds",
-         [=](UpdateDownloadTest& t) {
-             offer(t.primary, "/", kPrimaryBody);
-             Server::Reply dropped = Answer(kPrimaryBody);
-             dropped.DropAfter = 150000;
-             t.primary.Serve("/pkg.zip", dropped);
-             offer(t.secondary, "/qlx.public/", kSecondaryBody);
-         },
-         kDone, "", {"/updater.txt", "/pkg.zip"}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
-         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
-        {"404 on both servers: the secondary's status line in the box",
-         [](UpdateDownloadTest& t) {
-             t.primary.Serve("/updater.txt", Status(404, "Not Found"));
-             t.secondary.Serve("/qlx.public/updater.txt", Status(404, "Not Found Here"));
-         },
-         "Chyba.", "HTTP/1.1 404 Not Found Here", {"/updater.txt"}, {"/qlx.public/updater.txt"},
-         {}, "", nullptr},
-        {"redirects are failures and are not followed",
-         [](UpdateDownloadTest& t) {
-             Server::Reply moved = Status(302, "Found");
-             moved.Headers.push_back({"Location", "/new/updater.txt"});
-             t.primary.Serve("/updater.txt", moved);
-             t.primary.Serve("/new/updater.txt", Answer("pkg.zip#0.18#"));
-             Server::Reply movedForGood = Status(301, "Moved Permanently");
-             movedForGood.Headers.push_back({"Location", "http://" + t.primary.HostAndPort() + "/updater.txt"});
-             t.secondary.Serve("/qlx.public/updater.txt", movedForGood);
-         },
-         "Chyba.", "HTTP/1.1 301 Moved Permanently", {"/updater.txt"}, {"/qlx.public/updater.txt"},
-         {}, "", nullptr},
-        {"an empty first entry is refused before any file is touched",
-         [](UpdateDownloadTest& t) {
-             testsupport::WriteFile(t.app / "install/other.zip", "keep");
-             t.primary.Serve("/updater.txt", Answer("#0.18#"));
-             t.secondary.Serve("/qlx.public/updater.txt", Answer("#0.18#"));
-         },
-         "Chyba.", kRefusedName, {"/updater.txt"}, {"/qlx.public/updater.txt"}, {"other.zip=keep"},
-         "", nullptr},
-        {"a first entry holding a separator is refused before any file is touched",
-         [](UpdateDownloadTest& t) {
-             testsupport::WriteFile(t.app / "evil.zip", "outside");
-             t.primary.Serve("/updater.txt", Answer("../evil.zip#0.18#"));
-             t.primary.Serve("/../evil.zip", Answer("attack"));
-             t.secondary.Serve("/qlx.public/updater.txt", Answer("sub\\pkg.zip#0.18#"));
-         },
-         "Chyba.", kRefusedName, {"/updater.txt"}, {"/qlx.public/updater.txt"}, {}, "",
-         [](UpdateDownloadTest& t) {
-             EXPECT_EQ(testsupport::ReadFile(t.app / "evil.zip"), "outside");
-         }},
-        {"an older package of the same name is deleted and fetched again",
-         [=](UpdateDownloadTest& t) {
-             testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
-             offer(t.primary, "/", kPrimaryBody);
-         },
-         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)}, kPrimaryProgress,
-         nullptr},
-        {"an older package of the same name and two broken transfers leave nothing of that name",
-         [=](UpdateDownloadTest& t) {
-             testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
-             for (auto [server, folder] : {std::pair{&t.primary, "/"}, {&t.secondary, "/qlx.public/"}}) {
-                 offer(*server, folder, kPrimaryBody);
-                 Server::Reply dropped = Answer(kPrimaryBody);
-                 dropped.DropAfter = 1000;
-                 server->Serve(std::string(folder) + "pkg.zip", dropped);
-             }
-         },
-         "Chyba.", "transfer closed with 299000 bytes remaining to read", {"/updater.txt", "/pkg.zip"},
-         {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"}, {}, "", nullptr},
-        {"a package without a content length shows 0 as the total",
-         [=](UpdateDownloadTest& t) {
-             offer(t.primary, "/", kPrimaryBody);
-             Server::Reply noLength = Answer(kPrimaryBody);
-             noLength.SendContentLength = false;
-             t.primary.Serve("/pkg.zip", noLength);
-         },
-         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)},
-         "Stahování \"pkg.zip\" (292/0 kB)",
-         [](UpdateDownloadTest& t) { EXPECT_EQ(t.state.DownloadTotal, 0); }},
-        {"stalled servers end in the low-speed time-out",
-         [=](UpdateDownloadTest& t) {
-             offer(t.primary, "/", kPrimaryBody);
-             Server::Reply stalled = Answer(kPrimaryBody);
-             stalled.StallAfter = 5000;
-             t.primary.Serve("/pkg.zip", stalled);
-             Server::Reply stalledIndex = Answer("pkg.zip#0.18#");
-             stalledIndex.StallAfter = 0;
-             t.secondary.Serve("/qlx.public/updater.txt", stalledIndex);
-         },
-         "Chyba.", "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds",
-         {"/updater.txt", "/pkg.zip"}, {"/qlx.public/updater.txt"}, {}, "", nullptr},
-        {"a primary that never completes the connection times out, the secondary serves",
-         [=](UpdateDownloadTest& t) {
-             static testsupport::BlackHolePort blackHole;
-             t.settings.PrimaryUpdateHost = blackHole.HostAndPort();
-             offer(t.secondary, "/qlx.public/", kSecondaryBody);
-         },
-         kDone, "", {}, {"/qlx.public/updater.txt", "/qlx.public/pkg.zip"},
-         {Entry("pkg.zip", kSecondaryBody)}, kSecondaryProgress, nullptr},
-        {"a cookie from the index goes back with the package request",
-         [=](UpdateDownloadTest& t) {
-             offer(t.primary, "/", kPrimaryBody);
-             Server::Reply index = Answer("pkg.zip#0.18#");
-             index.Headers.push_back({"Set-Cookie", "mirror=eu-7; Path=/"});
-             t.primary.Serve("/updater.txt", index);
-         },
-         kDone, "", {"/updater.txt", "/pkg.zip"}, {}, {Entry("pkg.zip", kPrimaryBody)}, kPrimaryProgress,
-         [](UpdateDownloadTest& t) {
-             auto requests = t.primary.Requests();
-             EXPECT_FALSE(requests[0].HasHeader("Cookie"));
-             EXPECT_EQ(requests[1].Header("Cookie"), "mirror=eu-7");
-         }},
-        {"a package name a URL path cannot hold is percent-encoded",
-         [=](UpdateDownloadTest& t) {
-             t.primary.Serve("/updater.txt", Answer("Tarvolín 100%.zip#0.18#"));
-             t.primary.Serve("/Tarvol%C3%ADn%20100%25.zip", Answer(kSecondaryBody));
-         },
-         kDone, "", {"/updater.txt", "/Tarvol%C3%ADn%20100%25.zip"}, {},
-         {Entry("Tarvolín 100%.zip", kSecondaryBody)}, "Stahování \"Tarvolín 100%.zip\" (68/68 kB)",
-         nullptr},
-        {"the package file cannot be created on either attempt",
-         [](UpdateDownloadTest& t) {
-             std::filesystem::create_directories(t.app / "install/pkg.zip.part");
-             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
-             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
-         },
-         "Chyba.", "<cannot create>", {"/updater.txt"}, {"/qlx.public/updater.txt"},
-         {"pkg.zip.part/"}, "",
-         [](UpdateDownloadTest& t) {
-             ASSERT_EQ(t.ui.Boxes.size(), 1u);
-             EXPECT_EQ(t.ui.Boxes[0].Text,
-                       "Cannot create file \"" + platform::GetCurrentDir() +
-                           "/install/pkg.zip\". Is a directory");
-         }},
-        {"primary fails, the secondary offers nothing: its index URL in the status",
-         [](UpdateDownloadTest& t) {
-             t.primary.Serve("/updater.txt", Status(503, "Service Unavailable"));
-             t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.17#"));
-         },
-         "", "", {"/updater.txt"}, {"/qlx.public/updater.txt"}, {}, "",
-         [](UpdateDownloadTest& t) {
-             EXPECT_EQ(t.ui.LastStatus(), NoUpdate("http://" + t.secondary.HostAndPort() +
-                                                   "/qlx.public/updater.txt"));
-         }},
-        {"a failing version query makes no request",
-         [](UpdateDownloadTest& t) {
-             platform::DeleteFile(t.app / "Tarvolin.exe");
-             t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
-         },
-         "Chyba.", "Soubor \"Tarvolin.exe\" nelze nalézt.  ", {}, {}, {}, "", nullptr},
+        {.Name = "offer on the primary server",
+         .Setup = [=](UpdateDownloadTest& t) { offer(t.primary, "/", kPrimaryBody); },
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryBoth,
+         .Install = {Entry("pkg.zip", kPrimaryBody)},
+         .LastProgress = kPrimaryProgress,
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 // The index transfer reports too, with the name still empty.
+                 ASSERT_GE(t.ui.StatusTexts.size(), 2u);
+                 EXPECT_EQ(t.ui.StatusTexts[0],
+                           "Hledání a stahování aktualizací, prosím čekejte...");
+                 EXPECT_EQ(t.ui.StatusTexts[1], "Stahování \"\" (0/0 kB)");
+                 EXPECT_EQ(t.state.DownloadName, "pkg.zip");
+                 EXPECT_EQ(t.state.DownloadTotal, 300000);
+                 EXPECT_EQ(t.ui.TrayHint, "pkg.zip (292/292 kB)");
+                 auto requests = t.primary.Requests();
+                 EXPECT_EQ(requests[0].Connection, requests[1].Connection)
+                     << "one connection per attempt";
+                 EXPECT_TRUE(t.primary.WaitForClosed(requests[0].Connection)) << "not disconnected";
+             }},
+        {.Name = "no offer on the primary server: final, no secondary request",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 t.primary.Serve("/updater.txt", Answer("pkg.zip#0.17#0.19#"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
+             },
+         .PrimaryTargets = kPrimaryIndex,
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 EXPECT_EQ(t.ui.LastStatus(), NoUpdate(t.primary.Url() + "/updater.txt"));
+             }},
+        {.Name = "primary refuses the connection, secondary offers from /qlx.public/",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 static testsupport::RefusingPort refusing;
+                 t.settings.PrimaryUpdateHost = refusing.HostAndPort();
+                 offer(t.secondary, "/qlx.public/", kSecondaryBody);
+             },
+         .Status = kDone,
+         .SecondaryTargets = kSecondaryBoth,
+         .Install = {Entry("pkg.zip", kSecondaryBody)},
+         .LastProgress = kSecondaryProgress},
+        {.Name = "primary drops the connection mid-body, secondary succeeds",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 offer(t.primary, "/", kPrimaryBody);
+                 t.primary.Serve("/pkg.zip", dropping(kPrimaryBody, 150000));
+                 offer(t.secondary, "/qlx.public/", kSecondaryBody);
+             },
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryBoth,
+         .SecondaryTargets = kSecondaryBoth,
+         .Install = {Entry("pkg.zip", kSecondaryBody)},
+         .LastProgress = kSecondaryProgress},
+        {.Name = "404 on both servers: the secondary's status line in the box",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 t.primary.Serve("/updater.txt", Status(404, "Not Found"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Status(404, "Not Found Here"));
+             },
+         .Status = "Chyba.",
+         .Box = "HTTP/1.1 404 Not Found Here",
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex},
+        {.Name = "redirects are failures and are not followed",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 Server::Reply moved = Status(302, "Found");
+                 moved.Headers.push_back({"Location", "/new/updater.txt"});
+                 t.primary.Serve("/updater.txt", moved);
+                 t.primary.Serve("/new/updater.txt", Answer("pkg.zip#0.18#"));
+                 Server::Reply movedForGood = Status(301, "Moved Permanently");
+                 movedForGood.Headers.push_back({"Location", t.primary.Url() + "/updater.txt"});
+                 t.secondary.Serve("/qlx.public/updater.txt", movedForGood);
+             },
+         .Status = "Chyba.",
+         .Box = "HTTP/1.1 301 Moved Permanently",
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex},
+        {.Name = "an empty first entry is refused before any file is touched",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 testsupport::WriteFile(t.app / "install/other.zip", "keep");
+                 t.primary.Serve("/updater.txt", Answer("#0.18#"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Answer("#0.18#"));
+             },
+         .Status = "Chyba.",
+         .Box = kRefusedName,
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex,
+         .Install = {"other.zip=keep"}},
+        {.Name = "a first entry holding a separator is refused before any file is touched",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 testsupport::WriteFile(t.app / "evil.zip", "outside");
+                 t.primary.Serve("/updater.txt", Answer("../evil.zip#0.18#"));
+                 t.primary.Serve("/../evil.zip", Answer("attack"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Answer("sub\\pkg.zip#0.18#"));
+             },
+         .Status = "Chyba.",
+         .Box = kRefusedName,
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex,
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 EXPECT_EQ(testsupport::ReadFile(t.app / "evil.zip"), "outside");
+             }},
+        {.Name = "an older package of the same name is deleted and fetched again",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
+                 offer(t.primary, "/", kPrimaryBody);
+             },
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryBoth,
+         .Install = {Entry("pkg.zip", kPrimaryBody)},
+         .LastProgress = kPrimaryProgress},
+        {.Name = "an older package of the same name and two broken transfers: nothing of that name",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
+                 offer(t.primary, "/", kPrimaryBody);
+                 t.primary.Serve("/pkg.zip", dropping(kPrimaryBody, 1000));
+                 offer(t.secondary, "/qlx.public/", kPrimaryBody);
+                 t.secondary.Serve("/qlx.public/pkg.zip", dropping(kPrimaryBody, 1000));
+             },
+         .Status = "Chyba.",
+         .Box = "transfer closed with 299000 bytes remaining to read",
+         .PrimaryTargets = kPrimaryBoth,
+         .SecondaryTargets = kSecondaryBoth},
+        {.Name = "a package without a content length shows 0 as the total",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 offer(t.primary, "/", kPrimaryBody);
+                 Server::Reply noLength = Answer(kPrimaryBody);
+                 noLength.SendContentLength = false;
+                 t.primary.Serve("/pkg.zip", noLength);
+             },
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryBoth,
+         .Install = {Entry("pkg.zip", kPrimaryBody)},
+         .LastProgress = "Stahování \"pkg.zip\" (292/0 kB)",
+         .Check = [](UpdateDownloadTest& t) { EXPECT_EQ(t.state.DownloadTotal, 0); }},
+        {.Name = "stalled servers end in the low-speed time-out",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 offer(t.primary, "/", kPrimaryBody);
+                 Server::Reply stalled = Answer(kPrimaryBody);
+                 stalled.StallAfter = 5000;
+                 t.primary.Serve("/pkg.zip", stalled);
+                 Server::Reply stalledIndex = Answer("pkg.zip#0.18#");
+                 stalledIndex.StallAfter = 0;
+                 t.secondary.Serve("/qlx.public/updater.txt", stalledIndex);
+             },
+         .Status = "Chyba.",
+         .Box = "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds",
+         .PrimaryTargets = kPrimaryBoth,
+         .SecondaryTargets = kSecondaryIndex},
+        {.Name = "a primary that never completes the connection times out, the secondary serves",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 static testsupport::BlackHolePort blackHole;
+                 t.settings.PrimaryUpdateHost = blackHole.HostAndPort();
+                 offer(t.secondary, "/qlx.public/", kSecondaryBody);
+             },
+         .Status = kDone,
+         .SecondaryTargets = kSecondaryBoth,
+         .Install = {Entry("pkg.zip", kSecondaryBody)},
+         .LastProgress = kSecondaryProgress},
+        {.Name = "a cookie from the index goes back with the package request",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 offer(t.primary, "/", kPrimaryBody);
+                 Server::Reply index = Answer("pkg.zip#0.18#");
+                 index.Headers.push_back({"Set-Cookie", "mirror=eu-7; Path=/"});
+                 t.primary.Serve("/updater.txt", index);
+             },
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryBoth,
+         .Install = {Entry("pkg.zip", kPrimaryBody)},
+         .LastProgress = kPrimaryProgress,
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 auto requests = t.primary.Requests();
+                 EXPECT_FALSE(requests[0].HasHeader("Cookie"));
+                 EXPECT_EQ(requests[1].Header("Cookie"), "mirror=eu-7");
+             }},
+        {.Name = "a package name a URL path cannot hold is percent-encoded",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 t.primary.Serve("/updater.txt", Answer("Tarvolín 100%.zip#0.18#"));
+                 t.primary.Serve("/Tarvol%C3%ADn%20100%25.zip", Answer(kSecondaryBody));
+             },
+         .Status = kDone,
+         .PrimaryTargets = {"/updater.txt", "/Tarvol%C3%ADn%20100%25.zip"},
+         .Install = {Entry("Tarvolín 100%.zip", kSecondaryBody)},
+         .LastProgress = "Stahování \"Tarvolín 100%.zip\" (68/68 kB)"},
+        {.Name = "the package file cannot be created on either attempt",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 std::filesystem::create_directories(t.app / "install/pkg.zip.part");
+                 t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.18#"));
+             },
+         .Status = "Chyba.",
+         .Box = kAnyBox,
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex,
+         .Install = {"pkg.zip.part/"},
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 ASSERT_EQ(t.ui.Boxes.size(), 1u);
+                 EXPECT_EQ(t.ui.Boxes[0].Text, "Cannot create file \"" + platform::GetCurrentDir() +
+                                                   "/install/pkg.zip\". Is a directory");
+             }},
+        {.Name = "primary fails, the secondary offers nothing: its index URL in the status",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 t.primary.Serve("/updater.txt", Status(503, "Service Unavailable"));
+                 t.secondary.Serve("/qlx.public/updater.txt", Answer("pkg.zip#0.17#"));
+             },
+         .PrimaryTargets = kPrimaryIndex,
+         .SecondaryTargets = kSecondaryIndex,
+         .Check =
+             [](UpdateDownloadTest& t) {
+                 EXPECT_EQ(t.ui.LastStatus(),
+                           NoUpdate(t.secondary.Url() + "/qlx.public/updater.txt"));
+             }},
+        {.Name = "a failing version query makes no request",
+         .Setup =
+             [](UpdateDownloadTest& t) {
+                 platform::DeleteFile(t.app / "Tarvolin.exe");
+                 t.primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
+             },
+         .Status = "Chyba.",
+         .Box = "Soubor \"Tarvolin.exe\" nelze nalézt.  "},
     };
 }
 
@@ -357,7 +418,7 @@ TEST(UpdateDownload, Scenarios) {
         } else if (t.ui.Boxes.size() != 1) {
             ADD_FAILURE() << t.ui.Boxes.size() << " boxes";
         } else {
-            if (scenario.Box != "<cannot create>") {
+            if (scenario.Box != kAnyBox) {
                 EXPECT_EQ(t.ui.Boxes[0].Text, scenario.Box);
             }
             EXPECT_EQ(t.ui.Boxes[0].Caption, "Chyba (Tarvolín)");
@@ -389,7 +450,8 @@ TEST_F(UpdateDownloadTest, TrayModeWithNothingOfferedEndsTheProgramAfterTheWait)
     Run();
 
     EXPECT_EQ(ui.SleptMs, 60000);
-    EXPECT_EQ(requestsDuringWait, std::vector<std::size_t>(600, 0)) << "asked before the wait ended";
+    EXPECT_EQ(requestsDuringWait, std::vector<std::size_t>(600, 0))
+        << "asked before the wait ended";
     EXPECT_EQ(primary.Targets(), std::vector<std::string>{"/updater.txt"});
     EXPECT_TRUE(ui.Boxes.empty());
     EXPECT_EQ(ui.Events, (std::vector<std::string>{"hide", "tray-on", "hourglass-on", "reread",
@@ -406,7 +468,9 @@ TEST_F(UpdateDownloadTest, TrayModeWithADownloadShowsTheWindowAndTheInformationB
     primary.Serve("/updater.txt", Answer("pkg.zip#0.18#"));
     primary.Serve("/pkg.zip", Answer(kSecondaryBody));
     int busyDuringBox = -1;
-    ui.OnMessageBox = [&](const testsupport::RecordingDesktop::Box&) { busyDuringBox = state.Busy; };
+    ui.OnMessageBox = [&](const testsupport::RecordingDesktop::Box&) {
+        busyDuringBox = state.Busy;
+    };
     Run();
 
     ASSERT_EQ(ui.Boxes.size(), 1u);
@@ -526,11 +590,21 @@ TEST(UpdateSettings, EnvironmentOverridesTheBuiltInHosts) {
 
 TEST(IsPlainFileName, Table) {
     const std::pair<std::string, bool> cases[] = {
-        {"pkg.zip", true},       {"Tarvolín 2.1.zip", true}, {"...", true},
-        {"a.b.c", true},         {"", false},                {".", false},
-        {"..", false},           {"../pkg.zip", false},      {"sub/pkg.zip", false},
-        {"sub\\pkg.zip", false}, {"c:pkg.zip", false},       {"pkg\r\n.zip", false},
-        {"\tpkg.zip", false},    {std::string("a\0b", 3), false}, {"pkg\x1f.zip", false},
+        {"pkg.zip", true},
+        {"Tarvolín 2.1.zip", true},
+        {"...", true},
+        {"a.b.c", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../pkg.zip", false},
+        {"sub/pkg.zip", false},
+        {"sub\\pkg.zip", false},
+        {"c:pkg.zip", false},
+        {"pkg\r\n.zip", false},
+        {"\tpkg.zip", false},
+        {std::string("a\0b", 3), false},
+        {"pkg\x1f.zip", false},
         {"pkg\x7f.zip", true},
     };
     for (const auto& [name, plain] : cases) {

@@ -1,8 +1,8 @@
+#include "updates/update_index.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "updates/update_index.h"
 
 namespace {
 
