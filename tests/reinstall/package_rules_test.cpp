@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/zip_reader.h"
@@ -170,6 +171,35 @@ TEST(PackageRules, ReducedNamesStayInsideTheTargetFolder) {
         std::sort(expected.begin(), expected.end());
         expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
         EXPECT_EQ(testsupport::SnapshotTree(sandbox.Path()), expected);
+    }
+}
+
+// Names pieced together at random from the parts that matter: whatever comes
+// out has no drive prefix, no leading separator and no ".." step left.
+TEST(PackageRules, ReductionLeavesNoWayOut) {
+    const std::vector<std::string> parts = {"..", ".",  "...", "a", "b.c",
+                                            "/",  "\\", "C:",  ":", "x:"};
+    std::mt19937 random(20061216);
+    for (int round = 0; round < 20000; ++round) {
+        std::string stored;
+        int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) stored += parts[random() % parts.size()];
+        const std::string reduced = reinstall::ReduceEntryName(stored);
+        SCOPED_TRACE(stored + " -> " + reduced);
+        if (reduced.size() >= 2) {
+            ASSERT_NE(reduced[1], ':');
+        }
+        if (!reduced.empty()) {
+            ASSERT_TRUE(reduced[0] != '/' && reduced[0] != '\\');
+        }
+        const std::string path = reinstall::EntryPath(reduced);
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            ASSERT_NE(path.substr(start, end - start), "..");
+            start = end + 1;
+        }
     }
 }
 

@@ -265,6 +265,14 @@ TEST_F(ReinstallTest, FailuresChangeNothing) {
          kNoVersion, ""},
         {"version entry in a folder", package({FileEntry("pkg/tarvolin_verze.txt", "0.19")}),
          kNoVersion, ""},
+        {"version entry cannot be extracted",
+         [](ReinstallTest& t) {
+             ZipEntry version = Version("0.19");
+             version.Password = "pw";
+             t.Package({version, FileEntry("a.txt", "a")});
+         },
+         "Cannot open file \"" + app + "install/tarvolin_verze.txt\". No such file or directory",
+         ""},
         {"older package", package({Version("0.17"), FileEntry("a.txt", "a")}), kTooOld, ""},
         {"version no number", package({Version("1.2.3"), FileEntry("a.txt", "a")}),
          "'1.2.3' is not a valid floating point value", ""},
