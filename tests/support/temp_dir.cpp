@@ -59,7 +59,7 @@ bool Exists(const std::string& path) {
 std::vector<std::string> SnapshotTree(const std::string& root) {
     std::vector<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string rel = fs::relative(it->path(), root).string();
+        std::string rel = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
             entries.push_back(rel + "@" + fs::read_symlink(it->path()).string());
         } else if (it->is_directory()) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -231,6 +232,11 @@ void TForm1::FormCreate() {
     timer1_->start();
 }
 
+void TForm1::SetDialogs(QDialog* form3, QDialog* form4) {
+    form3_ = form3;
+    form4_ = form4;
+}
+
 QPushButton* TForm1::Button(int number) const {
     switch (number) {
         case 1: return button1_;
@@ -309,12 +315,10 @@ void TForm1::StartupStep() {
         state_.BrowserCommand = platform::BrowserCommand();
         state_.ShownHelpFiles.clear();
         state_.StartupPhase = 2;
-        if (!args_.empty()) HandleCommandLine();
+        if (!args_.empty()) HandleCommandLine(wizard_, *this, args_);
     });
     state_.Busy = 0;
 }
-
-void TForm1::HandleCommandLine() {}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (state_.StartupPhase == 0) timer1_->stop();
@@ -395,5 +399,28 @@ void TForm1::SetTrayIconVisible(bool visible) {
 void TForm1::SetTrayHint(const std::string& hint) { trayIcon_->setToolTip(U(hint)); }
 
 void TForm1::CloseMainWindow() { close(); }
+
+void TForm1::SetButtonEnabled(int button, bool enabled) {
+    if (QPushButton* b = Button(button)) b->setEnabled(enabled);
+}
+
+void TForm1::PressButton(int button) {
+    switch (button) {
+        case 1: Button1Click(); break;
+        case 2: Button2Click(); break;
+        case 3: Button3Click(); break;
+        case 4: Button4Click(); break;
+        case 7: Button7Click(); break;
+        default: break;
+    }
+}
+
+void TForm1::ShowDbSystemWindow() {
+    if (form3_ != nullptr) form3_->exec();
+}
+
+void TForm1::ShowHelpWindow() {
+    if (form4_ != nullptr) form4_->exec();
+}
 
 }  // namespace shell

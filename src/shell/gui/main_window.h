@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/launcher.h"
+#include "shell/command_line_modes.h"
 #include "shell/desktop.h"
 #include "shell/wizard.h"
 #include "shell/wizard_state.h"
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -22,7 +24,7 @@ namespace shell {
 // The main window: five panels with one operation each, the package list,
 // the status bar and the tray icon. It owns the shared state and is the
 // Desktop every operation talks to.
-class TForm1 : public QWidget, public Desktop {
+class TForm1 : public QWidget, public Desktop, public ModeControls {
     Q_OBJECT
 
 public:
@@ -31,6 +33,9 @@ public:
     TForm1(std::string appDir, std::string startDir, std::vector<std::string> args,
            platform::Launcher& launcher, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The selection window and the help window, created after this one.
+    void SetDialogs(QDialog* form3, QDialog* form4);
 
     WizardState& State() { return state_; }
     Wizard& Context() { return wizard_; }
@@ -67,12 +72,15 @@ public:
     void SetTrayHint(const std::string& hint) override;
     void CloseMainWindow() override;
 
+    // ModeControls
+    void SetButtonEnabled(int button, bool enabled) override;
+    void PressButton(int button) override;
+    void ShowDbSystemWindow() override;
+    void ShowHelpWindow() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-
-    // The command-line modes run here, from the start-up step.
-    virtual void HandleCommandLine();
 
 private:
     void BuildWindow();
@@ -93,6 +101,8 @@ private:
     QStatusBar* statusBar1_ = nullptr;
     QListWidget* fileListBox2_ = nullptr;
     QTimer* timer1_ = nullptr;
+    QDialog* form3_ = nullptr;
+    QDialog* form4_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     QPushButton* button1_ = nullptr;
     QPushButton* button2_ = nullptr;

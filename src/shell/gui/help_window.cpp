@@ -1,0 +1,65 @@
+#include "shell/gui/help_window.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace shell {
+
+QStringList TForm4::HelpLines() {
+    return {QStringLiteral("Parametry:"),
+            QString(),
+            QString::fromUtf8("-help, /help, -?, /?     nápověda"),
+            QString::fromUtf8("-backup                     záloha před reinstalací"),
+            QString::fromUtf8("-download                 stáhnutí aktualizací"),
+            QString::fromUtf8("-install                       vytvoření datové struktury (pouze prvotní instalace!)"),
+            QString(),
+            QString()};
+}
+
+TForm4::TForm4(QWidget* parent)
+    // A dialog border whose only title-bar button is the close box.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QString::fromUtf8("Nápověda k tarvolin_install.exe"));
+    setFixedSize(400, 152);
+    setModal(true);
+    QFont base(QStringLiteral("Tahoma"));
+    base.setPixelSize(11);
+    setFont(base);
+    QPalette palette = this->palette();
+    const QColor buttonFace = palette.color(QPalette::Button);
+    palette.setColor(QPalette::Window, buttonFace);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(8, 8, 385, 101);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    auto* memo = new QPlainTextEdit(panel);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setGeometry(7, 7, 369, 89);
+    memo->setFrameStyle(QFrame::NoFrame);
+    memo->setReadOnly(true);
+    memo->setPlainText(HelpLines().join(QLatin1Char('\n')));
+    QPalette memoPalette = memo->palette();
+    memoPalette.setColor(QPalette::Base, buttonFace);
+    memo->setPalette(memoPalette);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setGeometry(296, 118, 97, 25);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - QPoint(200, 76));
+    }
+}
+
+}  // namespace shell
