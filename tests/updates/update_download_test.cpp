@@ -18,6 +18,7 @@
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/write_obstacles.h"
 #include "updates/update_settings.h"
 
 namespace {
@@ -499,6 +500,28 @@ TEST_F(UpdateDownloadTest, TrayModeFailureBringsTheWindowBackBeforeTheBoxThenEnd
     EXPECT_TRUE(windowBackForBox);
     EXPECT_TRUE(ui.Closed) << "nothing downloaded: the program ends";
     EXPECT_EQ(ui.LastStatus(), "Chyba.");
+}
+
+TEST_F(UpdateDownloadTest, ADiskThatFillsMidBodyFailsTheAttemptAndLeavesNoPartialFile) {
+    // "install" is a 64 KiB disk; the 292 kB package cannot fit on it.
+    std::filesystem::create_directories(app / "install");
+    for (auto [server, folder] : {std::pair{&primary, "/"}, {&secondary, "/qlx.public/"}}) {
+        server->Serve(std::string(folder) + "updater.txt", Answer("pkg.zip#0.18#"));
+        server->Serve(std::string(folder) + "pkg.zip", Answer(kPrimaryBody));
+    }
+    testsupport::ChildOutcome outcome =
+        testsupport::RunOnSmallDisk(app / "install", 64 * 1024, [&] {
+            Run();
+            std::string seen = ui.Boxes.size() == 1 ? ui.Boxes[0].Text : "<no single box>";
+            for (const auto& entry : InstallFiles()) seen += "|" + entry;
+            return seen;
+        });
+    if (outcome.Refused) GTEST_SKIP() << "no small disk here: " << outcome.Output;
+    EXPECT_EQ(outcome.Output,
+              "Cannot create file \"" + (app / "install/pkg.zip") + "\". No space left on device");
+    EXPECT_EQ(primary.Targets(), (std::vector<std::string>{"/updater.txt", "/pkg.zip"}));
+    EXPECT_EQ(secondary.Targets(),
+              (std::vector<std::string>{"/qlx.public/updater.txt", "/qlx.public/pkg.zip"}));
 }
 
 TEST_F(UpdateDownloadTest, VersionWithLineBreaksGoesIntoTheUserAgentAsItsFirstLine) {
