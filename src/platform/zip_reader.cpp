@@ -236,7 +236,10 @@ ZipReader::ExtractResult ZipReader::Extract(int index, const std::string& target
     }
 
     std::string full = !target.empty() && target[0] == '/' ? target : baseDir_ + "/" + target;
-    if (IsFolderEntry(info)) return MakeFolders(full, createdFolders) ? kExtracted : kCannotCreate;
+    // Some tools store folders with no attributes at all; the trailing "/" of
+    // the stored name still says what they are.
+    const bool folderName = !entry.Name.empty() && entry.Name.back() == '/' && info.uncompressed_size == 0;
+    if (IsFolderEntry(info) || folderName) return MakeFolders(full, createdFolders) ? kExtracted : kCannotCreate;
     if (info.flag & kEncryptedFlag) return kEncrypted;
 
     std::size_t slash = full.rfind('/');

@@ -95,8 +95,9 @@ TEST_F(ZipReaderTest, ExtractsDataCreatesFoldersAndReplacesFiles) {
     folder.Folder = true;
     ZipEntry unixFolder = FileEntry("unixdir/", "");
     unixFolder.UnixMode = S_IFDIR | 0755;
+    ZipEntry bareFolder = FileEntry("bare/", "");  // no folder attributes, only the "/"
     WriteZip(Zip(), {FileEntry("deep/er/big.bin", big), stored, folder, unixFolder,
-                     FileEntry("old.txt", "new content")});
+                     FileEntry("old.txt", "new content"), bareFolder});
     WriteFile(dir / "out/old.txt", "old content that is longer than the new one");
 
     ZipReader zip;
@@ -110,6 +111,8 @@ TEST_F(ZipReaderTest, ExtractsDataCreatesFoldersAndReplacesFiles) {
     EXPECT_EQ(created, (std::vector<std::string>{dir / "out/docs"}));
     EXPECT_EQ(zip.Extract(3, dir / "out/unixdir/"), ZipReader::kExtracted);
     EXPECT_EQ(zip.Extract(4, dir / "out/old.txt"), ZipReader::kExtracted);
+    EXPECT_EQ(zip.Extract(5, dir / "out/bare/"), ZipReader::kExtracted);
+    EXPECT_TRUE(S_ISDIR(Stat(dir / "out/bare").st_mode));
 
     EXPECT_EQ(ReadFile(dir / "out/deep/er/big.bin"), big);
     EXPECT_EQ(ReadFile(dir / "out/stored.bin"), std::string("a\0b\r\nc", 6));
