@@ -35,7 +35,11 @@ using Server = testsupport::LoopbackHttpServer;
 class QuietDesktop : public shell::Desktop {
   public:
     std::string Status;
-    void SetStatusText(const std::string& text) override { Status = text; }
+    long StatusTexts = 0;
+    void SetStatusText(const std::string& text) override {
+        Status = text;
+        ++StatusTexts;
+    }
     int MessageBox(const std::string& text, const std::string&, unsigned) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
         return shell::IDOK;
@@ -71,6 +75,9 @@ int Fetch(const std::string& host, const std::string& appDir) {
     updates::DownloadUpdates(wizard, client, settings);
     bool done = ui.Status.rfind("Dokončeno. Aktualizace", 0) == 0;
     if (!done) std::fprintf(stderr, "status: %s\n", ui.Status.c_str());
+    std::printf("tarvolin: %ld status texts (progress notifications and the run's own)\n",
+                ui.StatusTexts);
+    std::fflush(stdout);
     return done ? 0 : 1;
 }
 
@@ -85,6 +92,7 @@ Measured RunChild(const std::vector<std::string>& args) {
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     Measured measured;
+    std::fflush(stdout);
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
