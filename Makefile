@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 600
 
 .PHONY: deps build test demo bench fuzz clean
 
@@ -17,6 +18,14 @@ test: build
 
 demo: build
 	@demo/run-demo $(BUILD)
+
+# Benchmarks beside peer tools (bench/run); figures only, never a failure on time.
+bench:
+	@bench/run
+
+# Every fuzz target for FUZZ_SECONDS seconds, two at a time (clang, libFuzzer).
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
 clean:
 	rm -rf $(BUILD)
