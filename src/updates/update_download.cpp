@@ -80,6 +80,11 @@ void DownloadRun::Run(const UpdateSettings& settings) {
     client_.SetTimeouts(settings.ConnectTimeoutMs, settings.LowSpeedTimeSeconds);
     client_.SetProgressHandlers([this](std::int64_t total) { WorkBegin(total); },
                                 [this](std::int64_t count) { Work(count); });
+    // The handlers point into this run; the client outlives it, whatever happens.
+    struct HandlersReset {
+        platform::HttpClient& Client;
+        ~HandlersReset() { Client.SetProgressHandlers(nullptr, nullptr); }
+    } handlersReset{client_};
 
     if (versionKnown) {
         bool primaryFailed = false;
@@ -99,9 +104,6 @@ void DownloadRun::Run(const UpdateSettings& settings) {
             }
         }
     }
-    // The handlers point into this run; the client outlives it.
-    client_.SetProgressHandlers(nullptr, nullptr);
-
     ui_.RereadPackageList();
     ui_.SetHourglass(false);
     if (state_.TrayMode) {
@@ -161,6 +163,8 @@ void DownloadRun::FetchPackage(const std::string& path, const std::string& targe
     PackageFile file(target);
     client_.Get(path, [&file](const char* data, std::size_t size) { file.Write(data, size); });
     file.Close();
+    // The whole body is on disk and closed but has no name yet: whatever must
+    // vet a package before it can be installed belongs here.
     file.Commit();
 }
 
