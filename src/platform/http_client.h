@@ -55,6 +55,7 @@ class HttpClient {
     void SetProgressHandlers(WorkBeginHandler workBegin, WorkHandler work);
 
     // Whether a connection to the server is open (kept alive after a request).
+    // There is no separate connect: the first request opens the connection.
     bool Connected() const;
     // Closes every open connection; cookies stay.
     void Disconnect();
