@@ -75,7 +75,7 @@ int Fetch(const std::string& host, const std::string& appDir) {
     updates::DownloadUpdates(wizard, client, settings);
     bool done = ui.Status.rfind("Dokončeno. Aktualizace", 0) == 0;
     if (!done) std::fprintf(stderr, "status: %s\n", ui.Status.c_str());
-    std::printf("tarvolin: %ld status texts (progress notifications and the run's own)\n",
+    std::printf("  our run wrote %ld status texts (progress notifications and its own)\n",
                 ui.StatusTexts);
     std::fflush(stdout);
     return done ? 0 : 1;
