@@ -7,12 +7,8 @@
 
 #include "shell/desktop.h"
 
-#ifndef TARVOLIN_DEFAULT_PRIMARY_HOST
-#define TARVOLIN_DEFAULT_PRIMARY_HOST "update1.tarvolin.example"
-#endif
-#ifndef TARVOLIN_DEFAULT_SECONDARY_HOST
-#define TARVOLIN_DEFAULT_SECONDARY_HOST "update2.tarvolin.example"
-#endif
+// TARVOLIN_DEFAULT_PRIMARY_HOST / TARVOLIN_DEFAULT_SECONDARY_HOST come from the
+// build (CMake cache variables TARVOLIN_PRIMARY_UPDATE_HOST / ..._SECONDARY_...).
 
 namespace updates {
 namespace {
