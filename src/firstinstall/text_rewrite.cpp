@@ -44,10 +44,26 @@ std::string ReplaceAllIgnoringCase(const std::string& text,
             guardReplacement = guardReplacement || MatchesAt(replacement, at, pattern);
         }
     }
+    // Bytes that can begin a match; runs of other bytes are copied whole.
+    bool canStart[256] = {};
+    for (const auto& pattern : patterns) {
+        if (pattern.empty()) continue;
+        auto first = static_cast<unsigned char>(UpperAscii(pattern[0]));
+        canStart[first] = true;
+        if (first >= 'A' && first <= 'Z') canStart[first - 'A' + 'a'] = true;
+    }
+    if (guardReplacement && !replacement.empty()) {
+        canStart[static_cast<unsigned char>(replacement[0])] = true;
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
+        std::size_t run = at;
+        while (run < text.size() && !canStart[static_cast<unsigned char>(text[run])]) ++run;
+        out.append(text, at, run - at);
+        at = run;
+        if (at == text.size()) break;
         if (guardReplacement && text.compare(at, replacement.size(), replacement) == 0) {
             out += replacement;
             at += replacement.size();

@@ -74,6 +74,11 @@ std::string ReadFileBytes(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError(CannotOpenFileMessage(path, errno));
     std::string bytes;
+    // Sized from the start, so a large file is not copied as the text grows.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[65536];
     while (true) {
         ssize_t got = read(fd, buffer, sizeof buffer);

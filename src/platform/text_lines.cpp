@@ -1,11 +1,16 @@
 #include "platform/text_lines.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace platform {
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
     std::vector<std::string> lines;
+    // One line per LF, and one for a last line without a break: enough room
+    // for the usual files without growing the list line by line.
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t start = 0;
     const std::size_t n = bytes.size();
     std::size_t i = 0;
