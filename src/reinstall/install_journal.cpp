@@ -21,14 +21,20 @@ bool IsFolder(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A free hidden name in the folder of path.
+// A free hidden name in the folder of path. The numbering goes on from the
+// last name handed out, so setting aside n files of one folder costs n tests
+// of a name, not n * n / 2.
 std::string AsideName(const std::string& path) {
+    static unsigned long next = 0;
     std::size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string stem = folder + ".tarvolin-aside-" + std::to_string(getpid()) + "-";
-    for (int n = 0;; ++n) {
-        std::string candidate = stem + std::to_string(n);
-        if (!Present(candidate)) return candidate;
+    for (;; ++next) {
+        std::string candidate = stem + std::to_string(next);
+        if (!Present(candidate)) {
+            ++next;
+            return candidate;
+        }
     }
 }
 
