@@ -5,6 +5,8 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // What one request keeps while libcurl calls back.
@@ -51,6 +53,8 @@ void HttpClient::SetTimeouts(long connectTimeoutMs, long lowSpeedTimeSeconds) {
     lowSpeedTimeSeconds_ = lowSpeedTimeSeconds;
 }
 
+void HttpClient::SetExtraCaFile(const std::string& path) { extraCaFile_ = path; }
+
 void HttpClient::SetProgressHandlers(WorkBeginHandler workBegin, WorkHandler work) {
     workBegin_ = std::move(workBegin);
     work_ = std::move(work);
@@ -79,7 +83,11 @@ void HttpClient::CreateHandle() {
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");       // no proxy, whatever the environment says
     curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Set here although they are libcurl's defaults: they are never to be off.
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_PATH_AS_IS, 1L);  // the path goes out as we built it
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
@@ -118,8 +126,36 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
     return length;
 }
 
+// The system's bundle followed by the extra file, as one PEM text: libcurl's
+// CURLOPT_CAINFO would replace the system's bundle, so the blob carries both.
+std::string HttpClient::TrustedAuthorities() const {
+    std::string authorities;
+    char* systemBundle = nullptr;
+    if (curl_easy_getinfo(curl_, CURLINFO_CAINFO, &systemBundle) == CURLE_OK &&
+        systemBundle != nullptr) {
+        try {
+            authorities = ReadFileBytes(systemBundle) + "\n";
+        } catch (const FileError&) {
+            // No bundle file: the system's folder of authorities still counts.
+        }
+    }
+    try {
+        return authorities + ReadFileBytes(extraCaFile_);
+    } catch (const FileError& failure) {
+        throw HttpError(failure.what());
+    }
+}
+
 void HttpClient::Get(const std::string& path, const BodySink& sink) {
     if (curl_ == nullptr) CreateHandle();
+    std::string authorities;
+    if (!extraCaFile_.empty()) {
+        authorities = TrustedAuthorities();
+        curl_blob blob{authorities.data(), authorities.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &blob);
+    } else {
+        curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, nullptr);
+    }
     std::string url = host_ + path;
     std::string acceptHeader = "Accept: " + accept_;
     curl_slist* headers = curl_slist_append(nullptr, acceptHeader.c_str());
@@ -141,7 +177,9 @@ void HttpClient::Get(const std::string& path, const BodySink& sink) {
     curl_slist_free_all(headers);
 
     if (transfer.Error) std::rethrow_exception(transfer.Error);
-    if (transfer.Status != 0 && !transfer.Successful()) throw HttpError(transfer.StatusLine);
+    if (transfer.Status != 0 && !transfer.Successful()) {
+        throw HttpError(transfer.StatusLine, transfer.Status);
+    }
     if (result != CURLE_OK) {
         throw HttpError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
     }

@@ -14,10 +14,20 @@ namespace platform {
 // line for an answer outside 2xx, libcurl's own text for a connection failure.
 class HttpError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit HttpError(const std::string& text, int status = 0)
+        : std::runtime_error(text), status_(status) {}
+    // The answer's status when the server answered outside 2xx; 0 when no
+    // answer came (connection, TLS, transfer failures).
+    int Status() const { return status_; }
+
+  private:
+    int status_ = 0;
 };
 
-// A plain HTTP/1.1 GET client over libcurl, one for the whole program run.
+// An HTTP/1.1 GET client over libcurl, one for the whole program run. It speaks
+// plain HTTP and HTTPS; over HTTPS the server's certificate and host name are
+// always verified (TLS 1.2 at least), against the system's trust store and any
+// extra authorities given with SetExtraCaFile.
 // Cookies live in memory for as long as the client does; no proxy is used and
 // redirects are never followed (a redirect fails like any answer outside 2xx).
 // The client is used from one thread; a request blocks until it ends, calling
@@ -37,8 +47,8 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Where the requests go: a base URL such as "http://host" or
-    // "http://127.0.0.1:8080", without a trailing "/".
+    // Where the requests go: a base URL such as "http://host",
+    // "https://host" or "http://127.0.0.1:8080", without a trailing "/".
     void SetHost(const std::string& baseUrl);
     const std::string& Host() const { return host_; }
 
@@ -49,6 +59,12 @@ class HttpClient {
     // Give up on a connection that is not made within connectTimeoutMs, and
     // on a transfer that stays below 1 byte/s for lowSpeedTimeSeconds.
     void SetTimeouts(long connectTimeoutMs, long lowSpeedTimeSeconds);
+
+    // A PEM file of certificate authorities trusted beside the system's own
+    // (for a company that inspects TLS with its own authority); "" for none.
+    // It is read at each request: one that cannot be read fails the request
+    // with the "Cannot open file" text.
+    void SetExtraCaFile(const std::string& path);
 
     // Called for every body received, the bodies of Get(path) included.
     // Either may be empty.
@@ -71,12 +87,14 @@ class HttpClient {
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
     void CreateHandle();
+    std::string TrustedAuthorities() const;
 
     CURL* curl_ = nullptr;
     CURLSH* share_ = nullptr;  // keeps the cookies across Disconnect
     std::string host_;
     std::string userAgent_;
     std::string accept_ = "*/*";
+    std::string extraCaFile_;
     long connectTimeoutMs_ = 30000;
     long lowSpeedTimeSeconds_ = 60;
     WorkBeginHandler workBegin_;

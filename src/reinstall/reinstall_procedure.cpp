@@ -1,6 +1,7 @@
 #include "reinstall/reinstall_procedure.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "reinstall/package_rules.h"
 #include "shell/companions.h"
 #include "updates/installed_version.h"
+#include "updates/package_signature.h"
+#include "updates/update_settings.h"
 
 namespace reinstall {
 namespace {
@@ -50,7 +53,8 @@ void DeleteIfPresent(const std::string& path) {
 // One run of the reinstall, from the package selection to the ".old" rename.
 class ReinstallRun {
   public:
-    explicit ReinstallRun(shell::Wizard& wizard) : wizard_(wizard) {}
+    ReinstallRun(shell::Wizard& wizard, const std::string& publicKey)
+        : wizard_(wizard), publicKey_(publicKey) {}
 
     // Installs the package; throws the failure the user is shown.
     void Install() {
@@ -59,6 +63,8 @@ class ReinstallRun {
         if (packageName_.empty() || !platform::FileExists(packagePath)) {
             throw shell::OperationError(kNotFound);
         }
+        const std::string signaturePath = updates::SignatureFileName(packagePath);
+        if (!publicKey_.empty()) CheckSignature(packagePath, signaturePath);
         DeleteIfPresent(kVersionTemp);
         archive_.Open(packagePath);
         const int count = archive_.Count();
@@ -78,6 +84,11 @@ class ReinstallRun {
         std::string newName = packagePath;
         while (platform::FileExists(newName)) newName += ".old";
         platform::RenameFile(packagePath, newName);
+        // The signature goes along and keeps its pairing: "pkg.zip.old" has
+        // "pkg.zip.minisig.old".
+        if (platform::FileExists(signaturePath)) {
+            platform::RenameFile(signaturePath, signaturePath + newName.substr(packagePath.size()));
+        }
         journal_.Commit();
     }
 
@@ -91,6 +102,20 @@ class ReinstallRun {
     bool UpgradeDue() const { return !failed_ && stage_ == 2 && !sqlEntryName_.empty(); }
 
   private:
+    // With the publisher's key set, a package is installed only with a valid
+    // signature file beside it; the check comes before anything is extracted.
+    void CheckSignature(const std::string& packagePath, const std::string& signaturePath) {
+        updates::PackageSignatureCheck check(publicKey_);
+        std::optional<std::string> signature;
+        if (platform::FileExists(signaturePath)) {
+            signature = platform::ReadFileBytes(signaturePath);
+        }
+        std::string problem = check.Problem(packagePath, signature);
+        if (!problem.empty()) {
+            throw shell::OperationError(updates::UnsignedReinstallMessage(packageName_, problem));
+        }
+    }
+
     void ReadControlEntries(int count) {
         for (int i = 0; i < count; ++i) {
             const std::string name = ReduceEntryName(archive_.StoredName(i));
@@ -157,6 +182,7 @@ class ReinstallRun {
     }
 
     shell::Wizard& wizard_;
+    const std::string publicKey_;
     platform::ZipReader archive_;
     InstallJournal journal_;
     std::string packageName_;
@@ -171,6 +197,10 @@ class ReinstallRun {
 }  // namespace
 
 void Reinstall(shell::Wizard& wizard) {
+    Reinstall(wizard, updates::UpdateSettingsFromEnvironment().UpdatePublicKey);
+}
+
+void Reinstall(shell::Wizard& wizard, const std::string& updatePublicKey) {
     shell::WizardState& state = wizard.State;
     shell::Desktop& ui = wizard.Ui;
     state.Busy = 1;
@@ -185,7 +215,7 @@ void Reinstall(shell::Wizard& wizard) {
     ui.SetStatusText(kRunningStatus);
     ui.SetHourglass(true);
     platform::SetCurrentDir(state.AppDir);
-    ReinstallRun run(wizard);
+    ReinstallRun run(wizard, updatePublicKey);
     try {
         run.Install();
     } catch (const std::exception& failure) {

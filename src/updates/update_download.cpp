@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 
+#include "platform/atomic_write.h"
 #include "platform/files.h"
 #include "updates/installed_version.h"
 #include "updates/package_file.h"
+#include "updates/package_signature.h"
 #include "updates/update_index.h"
 
 namespace updates {
@@ -32,7 +35,9 @@ class DownloadRun {
 
   private:
     void RunAttempt(const Attempt& attempt);
-    void FetchPackage(const std::string& path, const std::string& target);
+    std::optional<std::string> FetchSignature(const std::string& path);
+    void FetchPackage(const std::string& folder, const std::string& name, const std::string& target,
+                      const PackageSignatureCheck* check);
     // Cursor back, "Chyba." and the window back in TrayMode, then the box.
     void ReportFailure(const std::exception& failure, bool windowBeforeStatus);
     void DisconnectIfOpen() {
@@ -46,11 +51,13 @@ class DownloadRun {
     shell::WizardState& state_;
     shell::Desktop& ui_;
     platform::HttpClient& client_;
+    const UpdateSettings* settings_ = nullptr;
     std::string installedVersion_;
     bool downloaded_ = false;
 };
 
 void DownloadRun::Run(const UpdateSettings& settings) {
+    settings_ = &settings;
     state_.Busy = 1;
     if (state_.TrayMode) {
         ui_.SetMainWindowVisible(false);
@@ -78,6 +85,7 @@ void DownloadRun::Run(const UpdateSettings& settings) {
     client_.SetUserAgent(UpdateUserAgent(installedVersion_));
     client_.SetAccept(kAccept);
     client_.SetTimeouts(settings.ConnectTimeoutMs, settings.LowSpeedTimeSeconds);
+    client_.SetExtraCaFile(settings.CaFile);
     client_.SetProgressHandlers([this](std::int64_t total) { WorkBegin(total); },
                                 [this](std::int64_t count) { Work(count); });
     // The handlers point into this run; the client outlives it, whatever happens.
@@ -132,6 +140,9 @@ void DownloadRun::ReportFailure(const std::exception& failure, bool windowBefore
 
 void DownloadRun::RunAttempt(const Attempt& attempt) {
     std::string baseUrl = ServerBaseUrl(attempt.Host);
+    // With a publisher's key set, no package is kept without its signature.
+    std::optional<PackageSignatureCheck> check;
+    if (!settings_->UpdatePublicKey.empty()) check.emplace(settings_->UpdatePublicKey);
     client_.SetHost(baseUrl);
     std::string index = client_.Get(attempt.IndexPath);
 
@@ -148,24 +159,71 @@ void DownloadRun::RunAttempt(const Attempt& attempt) {
         if (!platform::DirectoryExists(kInstallDir)) platform::CreateDirectory(kInstallDir);
         std::string target = std::string(kInstallDir) + "/" + name;
         if (platform::FileExists(target)) platform::DeleteFile(target);
+        const std::string signatureTarget = SignatureFileName(target);
+        if (check && platform::FileExists(signatureTarget)) platform::DeleteFile(signatureTarget);
         ui_.SetTrayHint("Stahování aktualizace \"" + name + "\"");
         state_.DownloadName = name;
-        FetchPackage(attempt.PackageFolder + platform::PercentEncodePathSegment(name), target);
+        FetchPackage(attempt.PackageFolder, name, target, check ? &*check : nullptr);
         ui_.SetStatusText("Dokončeno. Aktualizace byla stažena a je připravena k nainstalování.");
         downloaded_ = true;
     }
     DisconnectIfOpen();
 }
 
-void DownloadRun::FetchPackage(const std::string& path, const std::string& target) {
+// The signature file's text; none when the server answers that it has none.
+// A connection that fails is a failure of the attempt like any other.
+std::optional<std::string> DownloadRun::FetchSignature(const std::string& path) {
+    struct TooLarge {};
+    std::string text;
+    try {
+        client_.Get(path, [&text](const char* data, std::size_t size) {
+            text.append(data, size);
+            // Larger than any signature file: the check refuses it as it is.
+            if (text.size() > platform::kMinisignMaxSignatureSize) throw TooLarge{};
+        });
+    } catch (const TooLarge&) {
+        DisconnectIfOpen();  // the rest of the body is not wanted
+    } catch (const platform::HttpError& failure) {
+        if (failure.Status() == 0) throw;
+        return std::nullopt;
+    }
+    return text;
+}
+
+void DownloadRun::FetchPackage(const std::string& folder, const std::string& name,
+                               const std::string& target, const PackageSignatureCheck* check) {
+    std::optional<std::string> signature;
+    if (check != nullptr) {
+        signature =
+            FetchSignature(folder + platform::PercentEncodePathSegment(SignatureFileName(name)));
+        // Without a signature the package is not worth fetching.
+        if (!signature)
+            throw shell::OperationError(
+                UnsignedDownloadMessage(name, check->Problem(target, signature)));
+    }
     // The body streams to "<target>.part" and takes the package's name only
     // once it is complete; a failure on the way removes the partial file.
     PackageFile file(target);
-    client_.Get(path, [&file](const char* data, std::size_t size) { file.Write(data, size); });
+    client_.Get(folder + platform::PercentEncodePathSegment(name),
+                [&file](const char* data, std::size_t size) { file.Write(data, size); });
     file.Close();
-    // The whole body is on disk and closed but has no name yet: whatever must
-    // vet a package before it can be installed belongs here.
-    file.Commit();
+    // The whole body is on disk and closed but has no name yet: it is checked
+    // here, and a package that fails the check goes with its partial file.
+    if (check == nullptr) {
+        file.Commit();
+        return;
+    }
+    std::string problem = check->Problem(file.PartPath(), signature);
+    if (!problem.empty()) throw shell::OperationError(UnsignedDownloadMessage(name, problem));
+    // The signature stays beside the package, for the reinstall to check again.
+    const std::string signatureTarget = SignatureFileName(target);
+    platform::WriteFileAtomically(signatureTarget, *signature);
+    try {
+        file.Commit();
+    } catch (...) {
+        platform::DeleteFile(signatureTarget);
+        throw;
+    }
 }
 
 void DownloadRun::WorkBegin(std::int64_t total) {
