@@ -3,13 +3,12 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "firstinstall/db_systems.h"
+#include "shell/gui/window_style.h"
 
 namespace firstinstall {
 namespace {
@@ -57,18 +56,10 @@ TForm3::TForm3(shell::Wizard& wizard, QWidget* mainWindow)
 }
 
 void TForm3::BuildWindow() {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(U("Tarvolín - Výběr databázového systému"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    setFixedSize(591, 506);
+    shell::ApplyWindowLook(this, QStringLiteral("Form3"), U("Tarvolín - Výběr databázového systému"),
+                           591, 506);
     setModal(true);
-    QFont base(QStringLiteral("Tahoma"));
-    base.setPixelSize(11);
-    setFont(base);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    const QFont base = shell::BaseFont();
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
@@ -76,21 +67,11 @@ void TForm3::BuildWindow() {
     picture->setScaledContents(true);
     picture->setPixmap(QPixmap(QStringLiteral(":/strip.png")));
 
-    auto* heading = new QLabel(U("Zvolte si prosím databázový systém..."), this);
+    auto* heading = shell::NavyBoldLabel(this, U("Zvolte si prosím databázový systém..."), 16);
     heading->setObjectName(QStringLiteral("Label6"));
     heading->setGeometry(117, 10, 305, 19);
-    QFont headingFont = base;
-    headingFont.setBold(true);
-    headingFont.setPixelSize(16);
-    heading->setFont(headingFont);
-    QPalette navy = heading->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    heading->setPalette(navy);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(116, 40, 465, 424);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QFrame* panel = shell::BevelPanel(this, QStringLiteral("Panel1"), QRect(116, 40, 465, 424));
 
     auto* group = new QButtonGroup(this);
     QFont bold = base;
@@ -131,10 +112,6 @@ void TForm3::BuildWindow() {
     setTabOrder(choices_[1], choices_[4]);
     setTabOrder(choices_[4], choices_[3]);
     setTabOrder(choices_[3], choices_[2]);
-
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - QPoint(591 / 2, 506 / 2));
-    }
 }
 
 std::size_t TForm3::SelectedChoice() const {

@@ -1,10 +1,10 @@
 #include "shell/gui/help_window.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
+
+#include "shell/gui/window_style.h"
 
 namespace shell {
 
@@ -23,23 +23,11 @@ TForm4::TForm4(QWidget* parent)
     // A dialog border whose only title-bar button is the close box.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QString::fromUtf8("Nápověda k tarvolin_install.exe"));
-    setFixedSize(400, 152);
+    ApplyWindowLook(this, QStringLiteral("Form4"), QString::fromUtf8("Nápověda k tarvolin_install.exe"),
+                    400, 152);
     setModal(true);
-    QFont base(QStringLiteral("Tahoma"));
-    base.setPixelSize(11);
-    setFont(base);
-    QPalette palette = this->palette();
-    const QColor buttonFace = palette.color(QPalette::Button);
-    palette.setColor(QPalette::Window, buttonFace);
-    setPalette(palette);
-    setAutoFillBackground(true);
-
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(8, 8, 385, 101);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const QColor buttonFace = palette().color(QPalette::Button);
+    QFrame* panel = BevelPanel(this, QStringLiteral("Panel1"), QRect(8, 8, 385, 101));
 
     auto* memo = new QPlainTextEdit(panel);
     memo->setObjectName(QStringLiteral("Memo1"));
@@ -56,10 +44,6 @@ TForm4::TForm4(QWidget* parent)
     ok->setGeometry(296, 118, 97, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - QPoint(200, 76));
-    }
 }
 
 }  // namespace shell

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -25,6 +24,7 @@
 #include "platform/system_info.h"
 #include "reinstall/reinstall_procedure.h"
 #include "shell/backup.h"
+#include "shell/gui/window_style.h"
 #include "shell/package_list.h"
 #include "updates/update_download.h"
 
@@ -39,24 +39,6 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kClientWidth = 635;
 constexpr int kClientHeight = 584;
-
-QFont BaseFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    return font;
-}
-
-QLabel* NavyBoldLabel(QWidget* parent, const char* text, int pixelSize) {
-    auto* label = new QLabel(U(text), parent);
-    QFont font = BaseFont();
-    font.setBold(true);
-    if (pixelSize > 0) font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    label->setPalette(palette);
-    return label;
-}
 
 }  // namespace
 
@@ -79,26 +61,20 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildWindow() {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(U("Tarvolín - Průvodce instalací, reinstalací a zálohováním"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(BaseFont());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    ApplyWindowLook(this, QStringLiteral("Form1"),
+                    U("Tarvolín - Průvodce instalací, reinstalací a zálohováním"), kClientWidth,
+                    kClientHeight);
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setGeometry(8, 8, 117, 548);
     picture->setPixmap(QPixmap(QStringLiteral(":/strip.png")));
 
-    auto* title = NavyBoldLabel(this, "Průvodce instalací, reinstalací a zálohováním", 16);
+    auto* title = NavyBoldLabel(this, U("Průvodce instalací, reinstalací a zálohováním"), 16);
     title->setObjectName(QStringLiteral("Label1"));
     title->setGeometry(135, 9, 492, 22);
 
-    auto* version = NavyBoldLabel(this, "verze 2.1", 0);
+    auto* version = NavyBoldLabel(this, U("verze 2.1"), 0);
     version->setObjectName(QStringLiteral("Label2"));
     version->setGeometry(146, 39, 150, 14);
 
@@ -192,19 +168,11 @@ void TForm1::BuildWindow() {
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(3500);
     connect(timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
-
-    // Centred on the desktop.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
 }
 
 QFrame* TForm1::AddPanel(int top, int height, const char* heading, const char* description,
                          QPushButton* button, int descriptionWidth) {
-    auto* panel = new QFrame(this);
-    panel->setGeometry(134, top, 493, height);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QFrame* panel = BevelPanel(this, QString(), QRect(134, top, 493, height));
 
     auto* headingLabel = new QLabel(U(heading), panel);
     QFont bold = BaseFont();
