@@ -5,7 +5,8 @@
 //   tarvolin_bench reinstall APPDIR PACKAGE
 //       The reinstall of APPDIR/install/PACKAGE ("Reinstalovat", answered
 //       Yes), the same procedure the button runs, with a window whose pause
-//       costs nothing: the fixed 100 ms per entry is all that is left out.
+//       costs nothing: the fixed 100 ms per entry is all that is left out
+//       (and the signature check, which needs a publisher's key).
 //       The package gets its name back afterwards, so the next round finds it.
 //   tarvolin_bench extract APPDIR PACKAGE
 //       Only what the reinstall does per entry (name reduction, copy-list
@@ -80,7 +81,9 @@ int Reinstall(const std::string& appDir, const std::string& package) {
     ui.Selected = package;
     NoLauncher launcher;
     shell::Wizard wizard{state, ui, launcher};
-    reinstall::Reinstall(wizard);
+    // No publisher's key: the package's signature is not checked, only
+    // installed, so the figures are those of the extraction.
+    reinstall::Reinstall(wizard, "");
 
     const std::string installed = state.AppDir + "install/" + package;
     if (ui.Status != "Rozbalení a nakopírování souborů úspěšně dokončeno." ||
