@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+DEMO_ARGS ?=
 FUZZ_SECONDS ?= 600
 
 .PHONY: deps build test demo bench fuzz clean
@@ -17,7 +18,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	@demo/run-demo $(BUILD)
+	@demo/run-demo $(BUILD) $(DEMO_ARGS)
 
 # Benchmarks beside peer tools (bench/run); figures only, never a failure on time.
 bench:
