@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -46,7 +51,48 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
+SSL_CTX* ServerContext(const TlsCredentials& tls) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    BIO* certificateBio =
+        BIO_new_mem_buf(tls.CertificatePem.data(), static_cast<int>(tls.CertificatePem.size()));
+    BIO* keyBio =
+        BIO_new_mem_buf(tls.PrivateKeyPem.data(), static_cast<int>(tls.PrivateKeyPem.size()));
+    X509* certificate = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    bool ready = context != nullptr && certificate != nullptr && key != nullptr &&
+                 SSL_CTX_use_certificate(context, certificate) == 1 &&
+                 SSL_CTX_use_PrivateKey(context, key) == 1;
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    BIO_free(certificateBio);
+    BIO_free(keyBio);
+    if (!ready) {
+        SSL_CTX_free(context);
+        throw std::runtime_error("TLS credentials for the loopback server not usable");
+    }
+    return context;
+}
+
 }  // namespace
+
+// One connection's reads and writes, through TLS when the server has it.
+struct LoopbackHttpServer::Peer {
+    int Fd;
+    SSL* Tls = nullptr;
+
+    // Bytes received; 0 when the peer closed or the connection failed.
+    ssize_t Receive(char* buffer, std::size_t size) {
+        if (Tls == nullptr) return recv(Fd, buffer, size, 0);
+        int got = SSL_read(Tls, buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+        return got > 0 ? got : 0;
+    }
+    // Bytes sent; 0 when the connection failed.
+    ssize_t Send(const char* data, std::size_t size) {
+        if (Tls == nullptr) return send(Fd, data, size, MSG_NOSIGNAL);
+        int sent = SSL_write(Tls, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+        return sent > 0 ? sent : 0;
+    }
+};
 
 std::string LoopbackHttpServer::Request::Header(const std::string& name) const {
     for (const auto& [key, value] : Headers) {
@@ -66,7 +112,13 @@ std::uint8_t LoopbackHttpServer::PatternByte(std::uint64_t offset) {
     return static_cast<std::uint8_t>(offset % kPatternPeriod);
 }
 
-LoopbackHttpServer::LoopbackHttpServer() {
+LoopbackHttpServer::LoopbackHttpServer() { Start(); }
+
+LoopbackHttpServer::LoopbackHttpServer(const TlsCredentials& tls) : tls_(ServerContext(tls)) {
+    Start();
+}
+
+void LoopbackHttpServer::Start() {
     listenFd_ = LoopbackSocket(&port_);
     if (listen(listenFd_, 64) != 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) {
         close(listenFd_);
@@ -90,6 +142,12 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     close(listenFd_);
     close(wakeFds_[0]);
     close(wakeFds_[1]);
+    SSL_CTX_free(tls_);
+}
+
+int LoopbackHttpServer::FailedHandshakes() const {
+    std::lock_guard lock(mutex_);
+    return failedHandshakes_;
 }
 
 std::string LoopbackHttpServer::HostAndPort() const { return Loopback(port_); }
@@ -166,13 +224,44 @@ void LoopbackHttpServer::AcceptLoop() {
 }
 
 void LoopbackHttpServer::ServeConnection(int fd, int number) {
+    Peer peer{fd};
+    if (tls_ != nullptr) {
+        // OpenSSL writes with plain write(): a client gone away must give
+        // EPIPE on this thread, not a SIGPIPE that ends the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        peer.Tls = SSL_new(tls_);
+        SSL_set_fd(peer.Tls, fd);
+        if (SSL_accept(peer.Tls) == 1) {
+            ServeRequests(peer, number);
+        } else {
+            std::lock_guard lock(mutex_);
+            ++failedHandshakes_;
+        }
+        SSL_free(peer.Tls);
+    } else {
+        ServeRequests(peer, number);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
+        closedConnections_.push_back(number);
+        shutdown(fd, SHUT_WR);
+        close(fd);
+    }
+    changed_.notify_all();
+}
+
+void LoopbackHttpServer::ServeRequests(Peer& peer, int number) {
     std::string pending;
     char buffer[4096];
     bool open = true;
     while (open) {
         std::size_t end;
         while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            ssize_t got = peer.Receive(buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 open = false;
@@ -218,21 +307,18 @@ void LoopbackHttpServer::ServeConnection(int fd, int number) {
                 reply = Status(404, "Not Found");
             }
         }
-        open = SendReply(fd, reply) && !SameTextIgnoringCase(request.Header("Connection"), "close");
+        open =
+            SendReply(peer, reply) && !SameTextIgnoringCase(request.Header("Connection"), "close");
+        // A TLS answer that ends with the connection says so; one that breaks off does not.
+        if (!open && peer.Tls != nullptr && reply.DropAfter < 0 && reply.StallAfter < 0) {
+            SSL_shutdown(peer.Tls);
+        }
     }
-    {
-        std::lock_guard lock(mutex_);
-        openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-        closedConnections_.push_back(number);
-        shutdown(fd, SHUT_WR);
-        close(fd);
-    }
-    changed_.notify_all();
 }
 
-bool LoopbackHttpServer::SendAll(int fd, const char* data, std::size_t size) {
+bool LoopbackHttpServer::SendAll(Peer& peer, const char* data, std::size_t size) {
     while (size > 0) {
-        ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        ssize_t sent = peer.Send(data, size);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         data += sent;
@@ -241,7 +327,7 @@ bool LoopbackHttpServer::SendAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-bool LoopbackHttpServer::SendReply(int fd, const Reply& reply) {
+bool LoopbackHttpServer::SendReply(Peer& peer, const Reply& reply) {
     std::uint64_t size = reply.GeneratedSize > 0 ? reply.GeneratedSize : reply.Body.size();
     std::string head = "HTTP/1.1 " + std::to_string(reply.Status) + " " + reply.Reason + "\r\n";
     if (reply.SendContentLength) {
@@ -251,7 +337,7 @@ bool LoopbackHttpServer::SendReply(int fd, const Reply& reply) {
     }
     for (const auto& [name, value] : reply.Headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
-    if (!SendAll(fd, head.data(), head.size())) return false;
+    if (!SendAll(peer, head.data(), head.size())) return false;
 
     std::uint64_t limit = size;
     if (reply.DropAfter >= 0) limit = std::min<std::uint64_t>(limit, reply.DropAfter);
@@ -265,10 +351,10 @@ bool LoopbackHttpServer::SendReply(int fd, const Reply& reply) {
         for (std::uint64_t offset = 0; offset < limit;) {
             std::size_t block =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit - offset));
-            if (!SendAll(fd, pattern.data() + offset % kPatternPeriod, block)) return false;
+            if (!SendAll(peer, pattern.data() + offset % kPatternPeriod, block)) return false;
             offset += block;
         }
-    } else if (!SendAll(fd, reply.Body.data(), static_cast<std::size_t>(limit))) {
+    } else if (!SendAll(peer, reply.Body.data(), static_cast<std::size_t>(limit))) {
         return false;
     }
 

@@ -10,13 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_certificates.h"
+
+struct ssl_ctx_st;
+
 namespace testsupport {
 
 // A small HTTP/1.1 server on 127.0.0.1 (never any other address) that answers
 // each path from a script and records every request it received. Connections
 // are kept alive between requests unless an answer says otherwise; each runs
 // on its own thread. Answers can misbehave on purpose: drop the connection in
-// the middle of the body, stall, or send the body without a length.
+// the middle of the body, stall, or send the body without a length. Made with
+// TLS credentials it speaks HTTPS (OpenSSL) in the same way.
 class LoopbackHttpServer {
   public:
     struct Reply {
@@ -45,14 +50,17 @@ class LoopbackHttpServer {
         bool HasHeader(const std::string& name) const;
     };
 
-    LoopbackHttpServer();   // listens on 127.0.0.1, on a port of the system's choice
+    LoopbackHttpServer();  // listens on 127.0.0.1, on a port of the system's choice
+    explicit LoopbackHttpServer(const TlsCredentials& tls);  // the same, with HTTPS
     ~LoopbackHttpServer();  // stops, wakes stalled answers, joins every thread
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int Port() const { return port_; }
     std::string HostAndPort() const;  // "127.0.0.1:<port>"
-    std::string Url() const { return "http://" + HostAndPort(); }
+    std::string Url() const { return (tls_ != nullptr ? "https://" : "http://") + HostAndPort(); }
+    // Connections whose TLS handshake failed (the client refused the certificate).
+    int FailedHandshakes() const;
 
     // "200 OK" with a body, and an answer with another status and a small body.
     static Reply Answer(std::string body);
@@ -73,10 +81,13 @@ class LoopbackHttpServer {
     static std::uint8_t PatternByte(std::uint64_t offset);
 
   private:
+    struct Peer;  // a connection, plain or TLS
+    void Start();
     void AcceptLoop();
     void ServeConnection(int fd, int number);
-    bool SendReply(int fd, const Reply& reply);  // false: the connection must close
-    bool SendAll(int fd, const char* data, std::size_t size);
+    void ServeRequests(Peer& peer, int number);
+    bool SendReply(Peer& peer, const Reply& reply);  // false: the connection must close
+    bool SendAll(Peer& peer, const char* data, std::size_t size);
 
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
@@ -92,6 +103,8 @@ class LoopbackHttpServer {
     std::vector<int> openFds_;
     std::vector<int> closedConnections_;
     int accepted_ = 0;
+    int failedHandshakes_ = 0;
+    ssl_ctx_st* tls_ = nullptr;
 };
 
 // A port on 127.0.0.1 that refuses every connection: bound, never listening,
