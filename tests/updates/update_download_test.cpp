@@ -15,10 +15,13 @@
 #include "platform/http_client.h"
 #include "shell/wizard.h"
 #include "support/loopback_http_server.h"
+#include "support/minisign_signer.h"
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/test_certificates.h"
 #include "support/write_obstacles.h"
+#include "updates/package_signature.h"
 #include "updates/update_settings.h"
 
 namespace {
@@ -146,6 +149,139 @@ class DownloadScenarios : public UpdateDownloadTest {
     void TestBody() override {}
 };
 
+// With the publisher's key set: the package comes with its signature, or not at all.
+void AddSignedScenarios(std::vector<Scenario>& scenarios) {
+    static const testsupport::MinisignSigner publisher;
+    static const testsupport::MinisignSigner stranger;
+    using Form = testsupport::MinisignSigner::Form;
+    const std::string kSignature = publisher.Sign(kPrimaryBody);
+    const std::string kSecondarySignature = publisher.Sign(kSecondaryBody, Form::Legacy);
+    // A server that offers pkg.zip with the given signature answer.
+    auto offer = [](Server& server, const std::string& folder, const std::string& body,
+                    Server::Reply signature) {
+        server.Serve(folder + "updater.txt", Answer("pkg.zip#0.17#0.18#\r\n"));
+        server.Serve(folder + "pkg.zip", Answer(body));
+        server.Serve(folder + "pkg.zip.minisig", std::move(signature));
+    };
+    auto withKey = [](std::function<void(UpdateDownloadTest&)> more) {
+        return [more](UpdateDownloadTest& t) {
+            t.settings.UpdatePublicKey = publisher.PublicKeyFile();
+            more(t);
+        };
+    };
+    const std::vector<std::string> kPrimaryAll = {"/updater.txt", "/pkg.zip.minisig", "/pkg.zip"};
+    const std::vector<std::string> kSecondaryAll = {
+        "/qlx.public/updater.txt", "/qlx.public/pkg.zip.minisig", "/qlx.public/pkg.zip"};
+    auto refused = [](const std::string& problem) {
+        return updates::UnsignedDownloadMessage("pkg.zip", problem);
+    };
+    const std::vector<Scenario> signedScenarios = {
+        {.Name = "signed package on the primary: kept with its signature beside it",
+         .Setup = withKey([=](UpdateDownloadTest& t) {
+             t.settings.UpdatePublicKey = publisher.PublicKeyLine();  // the key line alone
+             offer(t.primary, "/", kPrimaryBody, Answer(kSignature));
+             testsupport::WriteFile(t.app / "install/pkg.zip.minisig", "a stale signature");
+         }),
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryAll,
+         .Install = {Entry("pkg.zip.minisig", kSignature), Entry("pkg.zip", kPrimaryBody)},
+         .LastProgress = "Stahování \"pkg.zip\" (292/292 kB)"},
+        {.Name = "one changed byte on the primary, a legacy signature on the secondary",
+         .Setup = withKey([=](UpdateDownloadTest& t) {
+             std::string changed = kPrimaryBody;
+             changed[150000] ^= 0x01;
+             offer(t.primary, "/", changed, Answer(kSignature));
+             offer(t.secondary, "/qlx.public/", kSecondaryBody, Answer(kSecondarySignature));
+         }),
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryAll,
+         .SecondaryTargets = kSecondaryAll,
+         .Install = {Entry("pkg.zip.minisig", kSecondarySignature),
+                     Entry("pkg.zip", kSecondaryBody)}},
+        {.Name = "without a key the signature is neither asked for nor needed",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 offer(t.primary, "/", kPrimaryBody, Answer("not a signature"));
+                 testsupport::WriteFile(t.app / "install/pkg.zip.minisig", "left alone");
+             },
+         .Status = kDone,
+         .PrimaryTargets = {"/updater.txt", "/pkg.zip"},
+         .Install = {"pkg.zip.minisig=left alone", Entry("pkg.zip", kPrimaryBody)}},
+        {.Name = "a key setting that is no key fails both attempts before any request",
+         .Setup =
+             [=](UpdateDownloadTest& t) {
+                 t.settings.UpdatePublicKey = "RWQ-not-a-key";
+                 offer(t.primary, "/", kPrimaryBody, Answer(kSignature));
+             },
+         .Status = "Chyba.",
+         .Box = "Veřejný klíč pro ověřování aktualizací (TARVOLIN_UPDATE_PUBLIC_KEY) není platný."},
+        {.Name = "signature connections that break are network failures, not refusals",
+         .Setup = withKey([=](UpdateDownloadTest& t) {
+             Server::Reply broken = Answer(kSignature);
+             broken.DropAfter = 100;
+             offer(t.primary, "/", kPrimaryBody, broken);
+             offer(t.secondary, "/qlx.public/", kPrimaryBody, broken);
+         }),
+         .Status = "Chyba.",
+         .Box = "transfer closed with " + std::to_string(kSignature.size() - 100) +
+                " bytes remaining to read",
+         .PrimaryTargets = {"/updater.txt", "/pkg.zip.minisig"},
+         .SecondaryTargets = {"/qlx.public/updater.txt", "/qlx.public/pkg.zip.minisig"}},
+        // The package still comes before the check refuses the signature;
+        // a server could as well send a short bad one.
+        {.Name = "an endless signature answer is cut short and refused",
+         .Setup = withKey([=](UpdateDownloadTest& t) {
+             Server::Reply endless;
+             endless.GeneratedSize = 1ull << 30;
+             offer(t.primary, "/", kPrimaryBody, endless);
+             offer(t.secondary, "/qlx.public/", kSecondaryBody, Answer(kSecondarySignature));
+         }),
+         .Status = kDone,
+         .PrimaryTargets = kPrimaryAll,
+         .SecondaryTargets = kSecondaryAll,
+         .Install = {Entry("pkg.zip.minisig", kSecondarySignature),
+                     Entry("pkg.zip", kSecondaryBody)}},
+    };
+    scenarios.insert(scenarios.end(), signedScenarios.begin(), signedScenarios.end());
+
+    // Each way a package can fail its signature, on both servers: refused with
+    // our message, the secondary asked, nothing under the package's name.
+    struct Refusal {
+        const char* Name;
+        std::string Body;
+        Server::Reply Signature;
+        std::string Problem;
+    };
+    std::string changed = kPrimaryBody;
+    changed[299999] ^= 0x80;
+    const Refusal refusals[] = {
+        {"one changed byte", changed, Answer(kSignature), "podpis nesouhlasí s obsahem balíčku"},
+        {"signed by another key", kPrimaryBody, Answer(stranger.Sign(kPrimaryBody)),
+         "podpis byl vytvořen jiným klíčem"},
+        {"signature missing (404)", kPrimaryBody, Status(404, "Not Found"), "podpis chybí"},
+        {"malformed signature file", kPrimaryBody, Answer("untrusted comment: x\nRWQ=\n"),
+         "soubor s podpisem je poškozený"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const bool missing = refusal.Signature.Status != 200;
+        scenarios.push_back(
+            {.Name = refusal.Name,
+             .Setup = withKey([=](UpdateDownloadTest& t) {
+                 testsupport::WriteFile(t.app / "install/pkg.zip", "older package");
+                 offer(t.primary, "/", refusal.Body, refusal.Signature);
+                 offer(t.secondary, "/qlx.public/", refusal.Body, refusal.Signature);
+             }),
+             .Status = "Chyba.",
+             .Box = refused(refusal.Problem),
+             .PrimaryTargets = missing
+                                   ? std::vector<std::string>{"/updater.txt", "/pkg.zip.minisig"}
+                                   : kPrimaryAll,
+             .SecondaryTargets = missing ? std::vector<std::string>{"/qlx.public/updater.txt",
+                                                                    "/qlx.public/pkg.zip.minisig"}
+                                         : kSecondaryAll});
+    }
+}
+
 std::vector<Scenario> Scenarios() {
     auto offer = [](Server& server, const std::string& folder, const std::string& body) {
         server.Serve(folder + "updater.txt", Answer("pkg.zip#0.17#0.18#\r\n"));
@@ -163,7 +299,7 @@ std::vector<Scenario> Scenarios() {
                                                      "/qlx.public/pkg.zip"};
     const std::vector<std::string> kPrimaryIndex = {"/updater.txt"};
     const std::vector<std::string> kSecondaryIndex = {"/qlx.public/updater.txt"};
-    return {
+    std::vector<Scenario> scenarios = {
         {.Name = "offer on the primary server",
          .Setup = [=](UpdateDownloadTest& t) { offer(t.primary, "/", kPrimaryBody); },
          .Status = kDone,
@@ -402,6 +538,8 @@ std::vector<Scenario> Scenarios() {
          .Status = "Chyba.",
          .Box = "Soubor \"Tarvolin.exe\" nelze nalézt.  "},
     };
+    AddSignedScenarios(scenarios);
+    return scenarios;
 }
 
 TEST(UpdateDownload, Scenarios) {
@@ -566,6 +704,143 @@ TEST_F(UpdateDownloadTest, AHostSettingThatIsMoreThanAHostFailsTheAttempt) {
     Run();
     EXPECT_TRUE(primary.Requests().empty());
     EXPECT_EQ(secondary.Targets(), std::vector<std::string>{"/qlx.public/updater.txt"});
+}
+
+// HTTPS update servers on 127.0.0.1 with certificates made here; the test
+// authority is trusted only through the extra CA file.
+class HttpsUpdateTest : public UpdateDownloadTest {
+  protected:
+    HttpsUpdateTest() {
+        testsupport::WriteFile(app / "ca.pem", authority.CertificatePem());
+        testsupport::WriteFile(app / "other-ca.pem", otherAuthority.CertificatePem());
+    }
+
+    // Both hosts on one HTTPS server that offers pkg.zip.
+    void UseServer(Server& server) {
+        for (const char* folder : {"/", "/qlx.public/"}) {
+            server.Serve(std::string(folder) + "updater.txt", Answer("pkg.zip#0.18#"));
+            server.Serve(std::string(folder) + "pkg.zip", Answer(kSecondaryBody));
+        }
+        settings.PrimaryUpdateHost = server.Url();
+        settings.SecondaryUpdateHost = server.Url() + "/";
+    }
+
+    std::string OnlyBox() const {
+        return ui.Boxes.size() == 1 ? ui.Boxes[0].Text : "<not one box>";
+    }
+
+    testsupport::TestCertificateAuthority authority;
+    testsupport::TestCertificateAuthority otherAuthority{"Another test CA"};
+};
+
+TEST_F(HttpsUpdateTest, TrustedThroughTheCaFileTheDownloadWorksOverTls) {
+    Server server(authority.IssueServerCertificate("IP:127.0.0.1"));
+    UseServer(server);
+    settings.CaFile = app / "ca.pem";
+    Run();
+    EXPECT_TRUE(ui.Boxes.empty()) << OnlyBox();
+    EXPECT_EQ(ui.LastStatus(), kDone);
+    EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/updater.txt", "/pkg.zip"}));
+    EXPECT_EQ(testsupport::ReadFile(app / "install/pkg.zip"), kSecondaryBody);
+    EXPECT_EQ(server.FailedHandshakes(), 0);
+    ExpectHeadersOnEveryRequest();
+
+    // The no-update status names the URL as asked, scheme and all.
+    server.Serve("/updater.txt", Answer("pkg.zip#0.17#"));
+    Run();
+    EXPECT_EQ(ui.LastStatus(), NoUpdate("https://" + server.HostAndPort() + "/updater.txt"));
+}
+
+TEST_F(HttpsUpdateTest, RefusedWithoutTheCaFileWithAnotherAuthorityOrForAnotherHostName) {
+    struct Case {
+        const char* Name;
+        std::string SubjectAltName;
+        std::string CaFile;
+        std::string Box;       // what the box must hold
+        int FailedHandshakes;  // the host name is checked after the handshake
+    };
+    const Case cases[] = {
+        {"system store only", "IP:127.0.0.1", "", "SSL certificate problem", 2},
+        {"CA file of another authority", "IP:127.0.0.1", app / "other-ca.pem",
+         "SSL certificate problem", 2},
+        {"certificate for another host name", "DNS:localhost", app / "ca.pem",
+         "certificate subject name", 0},
+        {"CA file missing", "IP:127.0.0.1", app / "gone.pem",
+         "Cannot open file \"" + (app / "gone.pem") + "\". No such file or directory", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server server(authority.IssueServerCertificate(c.SubjectAltName));
+        UseServer(server);
+        settings.CaFile = c.CaFile;
+        ui.Boxes.clear();
+        Run();
+        EXPECT_THAT(OnlyBox(), HasSubstr(c.Box));
+        EXPECT_EQ(ui.LastStatus(), "Chyba.");
+        EXPECT_TRUE(server.Requests().empty()) << "a request went through";
+        EXPECT_TRUE(InstallFiles().empty());
+        EXPECT_EQ(server.FailedHandshakes(), c.FailedHandshakes);
+    }
+}
+
+TEST_F(HttpsUpdateTest, ASignedPackageOverHttps) {
+    Server server(authority.IssueServerCertificate("IP:127.0.0.1, DNS:localhost"));
+    UseServer(server);
+    testsupport::MinisignSigner publisher;
+    server.Serve("/pkg.zip.minisig", Answer(publisher.Sign(kSecondaryBody)));
+    settings.CaFile = app / "ca.pem";
+    settings.UpdatePublicKey = publisher.PublicKeyFile();
+    Run();
+    EXPECT_TRUE(ui.Boxes.empty()) << OnlyBox();
+    EXPECT_EQ(server.Targets(),
+              (std::vector<std::string>{"/updater.txt", "/pkg.zip.minisig", "/pkg.zip"}));
+    EXPECT_EQ(testsupport::ReadFile(app / "install/pkg.zip"), kSecondaryBody);
+    EXPECT_EQ(testsupport::ReadFile(app / "install/pkg.zip.minisig"),
+              publisher.Sign(kSecondaryBody));
+}
+
+TEST(UpdateSettings, HostValuesWithAScheme) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://updates.example.com", "https://updates.example.com"},
+        {"https://updates.example.com/", "https://updates.example.com"},
+        {"HTTPS://updates.example.com:8443", "https://updates.example.com:8443"},
+        {"http://host:8080", "http://host:8080"},
+        {"http://127.0.0.1", "http://127.0.0.1"},
+        {"https://[::1]:8443", "https://[::1]:8443"},
+        {"ftp://updates.example.com", ""},
+        {"file:///etc/passwd", ""},
+        {"https://", ""},
+        {"https:///", ""},
+        {"https://host/path", ""},
+        {"https://host//", ""},
+        {"https://user@host", ""},
+        {"https://host?x=1", ""},
+        {"https://https://host", ""},
+        {"://host", ""},
+    };
+    for (const auto& [value, url] : cases) {
+        if (!url.empty()) {
+            EXPECT_EQ(updates::ServerBaseUrl(value), url) << value;
+        } else {
+            EXPECT_THROW(updates::ServerBaseUrl(value), shell::OperationError) << value;
+        }
+    }
+}
+
+TEST(UpdateSettings, KeyAndCaFileFromTheEnvironment) {
+    unsetenv("TARVOLIN_UPDATE_PUBLIC_KEY");
+    unsetenv("TARVOLIN_UPDATE_CA_FILE");
+    updates::UpdateSettings builtIn = updates::UpdateSettingsFromEnvironment();
+    EXPECT_EQ(builtIn.UpdatePublicKey, "") << "this build has no key built in";
+    EXPECT_EQ(builtIn.CaFile, "");
+
+    setenv("TARVOLIN_UPDATE_PUBLIC_KEY", "RWQkey", 1);
+    setenv("TARVOLIN_UPDATE_CA_FILE", "/etc/company-ca.pem", 1);
+    updates::UpdateSettings set = updates::UpdateSettingsFromEnvironment();
+    unsetenv("TARVOLIN_UPDATE_PUBLIC_KEY");
+    unsetenv("TARVOLIN_UPDATE_CA_FILE");
+    EXPECT_EQ(set.UpdatePublicKey, "RWQkey");
+    EXPECT_EQ(set.CaFile, "/etc/company-ca.pem");
 }
 
 TEST(UpdateSettings, HostValues) {
