@@ -143,8 +143,8 @@ int Rewrite(const std::string& file, const std::string& appDir) {
 // fixed pseudo-random sequence, so every run makes the same bytes.
 int MakeText(const std::string& file, long mib, unsigned seed) {
     static const char* const kWords[] = {
-        "zakaznik", "faktura", "sklad", "polozka", "cena", "mnozstvi", "datum", "stav",
-        "objednavka", "dodavatel", "ucet", "castka", "poznamka", "adresa", "mesto", "platba"};
+        "zakaznik",   "faktura",   "sklad", "polozka", "cena",     "mnozstvi", "datum", "stav",
+        "objednavka", "dodavatel", "ucet",  "castka",  "poznamka", "adresa",   "mesto", "platba"};
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return 1;
     std::uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
@@ -159,13 +159,14 @@ int MakeText(const std::string& file, long mib, unsigned seed) {
         block.clear();
         while (block.size() < (1 << 20)) {
             char line[160];
-            int n = std::snprintf(line, sizeof line, "%08u;%s;%s=%u;%s=%u.%02u;%s\r\n", next() % 100000000,
-                                  kWords[next() % 16], kWords[next() % 16], next() % 10000,
-                                  kWords[next() % 16], next() % 100000, next() % 100,
-                                  kWords[next() % 16]);
+            int n = std::snprintf(line, sizeof line, "%08u;%s;%s=%u;%s=%u.%02u;%s\r\n",
+                                  next() % 100000000, kWords[next() % 16], kWords[next() % 16],
+                                  next() % 10000, kWords[next() % 16], next() % 100000,
+                                  next() % 100, kWords[next() % 16]);
             block.append(line, static_cast<std::size_t>(n));
         }
-        std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), total - written));
+        std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), total - written));
         if (write(fd, block.data(), size) != static_cast<ssize_t>(size)) {
             close(fd);
             return 1;

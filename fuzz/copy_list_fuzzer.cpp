@@ -50,7 +50,8 @@ void CheckVersion(const std::string& text, const std::string& separator) {
     // is a point: all of it, and to the same number.
     std::string plain = text;
     std::size_t at = plain.find(separator);
-    if (at != std::string::npos) plain = plain.substr(0, at) + "." + plain.substr(at + separator.size());
+    if (at != std::string::npos)
+        plain = plain.substr(0, at) + "." + plain.substr(at + separator.size());
     std::size_t first = plain.find_first_not_of(' ');
     std::size_t last = plain.find_last_not_of(' ');
     FUZZ_CHECK(first != std::string::npos);

@@ -13,13 +13,13 @@
 // A property that must hold for every input. A failure aborts, which
 // libFuzzer reports as a crash (saving the input) and the replay test as a
 // failed test.
-#define FUZZ_CHECK(condition)                                                       \
-    do {                                                                            \
-        if (!(condition)) {                                                         \
-            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__,  \
-                         __LINE__, #condition);                                     \
-            std::abort();                                                           \
-        }                                                                           \
+#define FUZZ_CHECK(condition)                                                               \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
+            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, \
+                         #condition);                                                       \
+            std::abort();                                                                   \
+        }                                                                                   \
     } while (0)
 
 namespace fuzzsupport {

@@ -22,18 +22,11 @@
 
 namespace {
 
-std::string Base64(const unsigned char* data, std::size_t size) {
-    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
 std::string KeyText(const platform::MinisignPublicKey& key) {
     unsigned char blob[2 + 8 + 32] = {'E', 'd'};
     std::memcpy(blob + 2, key.KeyId.data(), key.KeyId.size());
     std::memcpy(blob + 10, key.Key.data(), key.Key.size());
-    return Base64(blob, sizeof blob);
+    return fuzzsupport::Base64(blob, sizeof blob);
 }
 
 bool SameKey(const platform::MinisignPublicKey& a, const platform::MinisignPublicKey& b) {
@@ -49,7 +42,8 @@ std::string TrustedComment(const std::string& text) {
     }
     if (start == std::string::npos) return "";
     std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string prefix = "trusted comment: ";
     return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : "";
@@ -67,23 +61,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = KeyText(*key);
         auto again = platform::ParseMinisignPublicKey(written);
         FUZZ_CHECK(again && SameKey(*again, *key));
-        auto withComment =
-            platform::ParseMinisignPublicKey("untrusted comment: minisign public key\n" + written + "\n");
+        auto withComment = platform::ParseMinisignPublicKey(
+            "untrusted comment: minisign public key\n" + written + "\n");
         FUZZ_CHECK(withComment && SameKey(*withComment, *key));
     }
 
     static const fuzzsupport::FuzzKeyPair pair = fuzzsupport::MakeFuzzKeyPair();
     platform::MinisignPublicKey publisher;
-    std::copy(fuzzsupport::kFuzzKeyId.begin(), fuzzsupport::kFuzzKeyId.end(), publisher.KeyId.begin());
+    std::copy(fuzzsupport::kFuzzKeyId.begin(), fuzzsupport::kFuzzKeyId.end(),
+              publisher.KeyId.begin());
     std::copy(std::begin(pair.Public), std::end(pair.Public), publisher.Key.begin());
 
     // The package lives in memory and is checked through its path.
     int memory = memfd_create("package.zip", MFD_CLOEXEC);
     FUZZ_CHECK(memory >= 0);
-    FUZZ_CHECK(content.empty() ||
-               write(memory, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
+    FUZZ_CHECK(content.empty() || write(memory, content.data(), content.size()) ==
+                                      static_cast<ssize_t>(content.size()));
     const std::string path = "/proc/self/fd/" + std::to_string(memory);
-    const platform::MinisignResult result = platform::VerifyMinisignFile(publisher, signatureText, path);
+    const platform::MinisignResult result =
+        platform::VerifyMinisignFile(publisher, signatureText, path);
     close(memory);
 
     if (result == platform::MinisignResult::Valid) {

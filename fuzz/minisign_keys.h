@@ -7,6 +7,8 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace fuzzsupport {
@@ -14,7 +16,8 @@ namespace fuzzsupport {
 inline constexpr std::array<unsigned char, 8> kFuzzKeyId = {'T', 'A', 'R', 'V', 'O', 'L', 'I', 'N'};
 
 // The signed package contents and trusted comments.
-inline const std::array<std::string, 2> kSignedContents = {"package one\r\n", "package two, hashed\r\n"};
+inline const std::array<std::string, 2> kSignedContents = {"package one\r\n",
+                                                           "package two, hashed\r\n"};
 inline const std::array<std::string, 2> kSignedComments = {"timestamp:1700000000\tfile:one.zip",
                                                            "timestamp:1700000001\tfile:two.zip"};
 
@@ -22,6 +25,14 @@ struct FuzzKeyPair {
     unsigned char Public[crypto_sign_PUBLICKEYBYTES];
     unsigned char Secret[crypto_sign_SECRETKEYBYTES];
 };
+
+// Standard base64, as the tool writes keys and signatures.
+inline std::string Base64(const unsigned char* data, std::size_t size) {
+    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
 
 inline FuzzKeyPair MakeFuzzKeyPair() {
     FuzzKeyPair pair{};

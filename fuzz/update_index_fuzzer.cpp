@@ -99,8 +99,8 @@ void CheckPackageName(const std::string& name) {
     // the partial file the download writes first.
     for (const std::string& fileName : {name, name + ".part"}) {
         const std::string& folder = ScratchPath();
-        int fd = open((folder + "/" + fileName).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                      0600);
+        int fd =
+            open((folder + "/" + fileName).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) {
             FUZZ_CHECK(errno == ENAMETOOLONG);
             continue;

@@ -14,34 +14,32 @@
 
 namespace {
 
-std::string Base64(const unsigned char* data, std::size_t size) {
-    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
 std::string SignatureText(const fuzzsupport::FuzzKeyPair& pair, const std::string& content,
                           const std::string& comment, bool hashed) {
-    unsigned char blob[2 + 8 + crypto_sign_BYTES] = {'E', static_cast<unsigned char>(hashed ? 'D' : 'd')};
+    unsigned char blob[2 + 8 + crypto_sign_BYTES] = {
+        'E', static_cast<unsigned char>(hashed ? 'D' : 'd')};
     std::memcpy(blob + 2, fuzzsupport::kFuzzKeyId.data(), 8);
     unsigned char* signature = blob + 10;
     if (hashed) {
         unsigned char hash[crypto_generichash_BYTES_MAX];
-        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(content.data()),
-                           content.size(), nullptr, 0);
+        crypto_generichash(hash, sizeof hash,
+                           reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                           nullptr, 0);
         crypto_sign_detached(signature, nullptr, hash, sizeof hash, pair.Secret);
     } else {
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(content.data()),
-                             content.size(), pair.Secret);
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                             pair.Secret);
     }
     std::string signedComment(reinterpret_cast<const char*>(signature), crypto_sign_BYTES);
     signedComment += comment;
     unsigned char global[crypto_sign_BYTES];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(signedComment.data()),
+    crypto_sign_detached(global, nullptr,
+                         reinterpret_cast<const unsigned char*>(signedComment.data()),
                          signedComment.size(), pair.Secret);
-    return "untrusted comment: signature from the fuzzing publisher\n" + Base64(blob, sizeof blob) +
-           "\ntrusted comment: " + comment + "\n" + Base64(global, sizeof global) + "\n";
+    return "untrusted comment: signature from the fuzzing publisher\n" +
+           fuzzsupport::Base64(blob, sizeof blob) + "\ntrusted comment: " + comment + "\n" +
+           fuzzsupport::Base64(global, sizeof global) + "\n";
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ int main() {
     unsigned char keyBlob[2 + 8 + crypto_sign_PUBLICKEYBYTES] = {'E', 'd'};
     std::memcpy(keyBlob + 2, fuzzsupport::kFuzzKeyId.data(), 8);
     std::memcpy(keyBlob + 10, pair.Public, crypto_sign_PUBLICKEYBYTES);
-    const std::string key = Base64(keyBlob, sizeof keyBlob);
+    const std::string key = fuzzsupport::Base64(keyBlob, sizeof keyBlob);
     const std::string folder = "fuzz/corpus/minisign/";
     for (int i = 0; i < 2; ++i) {
         const bool hashed = i == 1;
@@ -60,7 +58,8 @@ int main() {
         const std::string signature = SignatureText(pair, content, comment, hashed);
         const std::string name = hashed ? "hashed" : "legacy";
         std::ofstream(folder + name + "_valid", std::ios::binary)
-            << "untrusted comment: minisign public key\n" << key << "\n|||" << signature << "|||" << content;
+            << "untrusted comment: minisign public key\n"
+            << key << "\n|||" << signature << "|||" << content;
         std::ofstream(folder + name + "_other_content", std::ios::binary)
             << key << "|||" << signature << "|||" << content << "x";
         std::ofstream(folder + name + "_crlf", std::ios::binary)
