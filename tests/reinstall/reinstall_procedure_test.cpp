@@ -12,11 +12,13 @@
 #include "platform/files.h"
 #include "shell/desktop.h"
 #include "shell/package_list.h"
+#include "support/minisign_signer.h"
 #include "support/recording_desktop.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
 #include "support/write_obstacles.h"
 #include "support/zip_builder.h"
+#include "updates/package_signature.h"
 
 namespace {
 
@@ -75,6 +77,16 @@ class ReinstallTest : public ::testing::Test {
     void Run() {
         platform::SetCurrentDir("/");
         reinstall::Reinstall(wizard);
+    }
+
+    void RunWithKey(const std::string& publicKey) {
+        platform::SetCurrentDir("/");
+        reinstall::Reinstall(wizard, publicKey);
+    }
+
+    // The package's signature file, made by signer over the package as it is now.
+    void SignPackage(const testsupport::MinisignSigner& signer) {
+        WriteFile(app + "install/pkg.zip.minisig", signer.Sign(ReadFile(app + "install/pkg.zip")));
     }
 
     // What every run that got past the confirmation ends with.
@@ -334,6 +346,110 @@ TEST_F(ReinstallTest, FailuresChangeNothing) {
         EXPECT_TRUE(launcher.Starts.empty());
         EXPECT_EQ(testsupport::SnapshotTree(root.Path()), snapshot);
         obstacle.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const testsupport::MinisignSigner& Publisher() {
+    static const testsupport::MinisignSigner publisher;
+    return publisher;
+}
+
+TEST_F(ReinstallTest, WithAKeyASignedPackageInstallsAndItsSignatureTakesTheSameEnding) {
+    Package({Version("0.19"), FileEntry("Tarvolin.exe", "new main program")});
+    SignPackage(Publisher());
+    const std::string signature = ReadFile(app + "install/pkg.zip.minisig");
+    WriteFile(app + "install/pkg.zip.old", "an earlier package");
+    WriteFile(app + "install/pkg.zip.minisig.old", "its signature");
+    RunWithKey(Publisher().PublicKeyFile());
+    ExpectRunEnded();
+    EXPECT_EQ(ui.Boxes.size(), 1u) << ui.Boxes.back().Text;
+    EXPECT_EQ(ui.LastStatus(), kUnpacked);
+    EXPECT_EQ(ReadFile(app + "Tarvolin.exe"), "new main program");
+    EXPECT_FALSE(testsupport::Exists(app + "install/pkg.zip"));
+    EXPECT_FALSE(testsupport::Exists(app + "install/pkg.zip.minisig"));
+    EXPECT_TRUE(testsupport::Exists(app + "install/pkg.zip.old.old"));
+    EXPECT_EQ(ReadFile(app + "install/pkg.zip.minisig.old.old"), signature);
+    EXPECT_EQ(ReadFile(app + "install/pkg.zip.old"), "an earlier package");
+    EXPECT_EQ(ReadFile(app + "install/pkg.zip.minisig.old"), "its signature");
+}
+
+TEST_F(ReinstallTest, WithoutAKeyTheSignatureIsNotLookedAtButGoesAlong) {
+    Package({Version("0.19"), FileEntry("Tarvolin.exe", "new main program")});
+    WriteFile(app + "install/pkg.zip.minisig", "not a signature");
+    Run();
+    ExpectRunEnded();
+    EXPECT_EQ(ui.Boxes.size(), 1u) << ui.Boxes.back().Text;
+    EXPECT_EQ(ReadFile(app + "Tarvolin.exe"), "new main program");
+    EXPECT_EQ(ReadFile(app + "install/pkg.zip.minisig.old"), "not a signature");
+}
+
+// A package that is not signed by the publisher is refused before anything
+// is extracted or asked: the tree stays exactly as it was.
+TEST_F(ReinstallTest, WithAKeyUnsignedOrTamperedPackagesAreRefused) {
+    testsupport::MinisignSigner stranger;
+    const std::string key = Publisher().PublicKeyFile();
+    struct Case {
+        const char* Name;
+        std::function<void(ReinstallTest&)> SetUp;
+        std::string Message;
+        std::string Key;
+    };
+    auto refused = [](const std::string& problem) {
+        return updates::UnsignedReinstallMessage("pkg.zip", problem);
+    };
+    const Case cases[] = {
+        {"no signature file", [](ReinstallTest&) {}, refused("podpis chybí"), key},
+        {"one byte of the package changed after signing",
+         [](ReinstallTest& t) {
+             t.SignPackage(Publisher());
+             std::string bytes = ReadFile(t.app + "install/pkg.zip");
+             bytes[bytes.size() / 2] ^= 0x01;
+             WriteFile(t.app + "install/pkg.zip", bytes);
+         },
+         refused("podpis nesouhlasí s obsahem balíčku"), key},
+        {"signed by another key", [&](ReinstallTest& t) { t.SignPackage(stranger); },
+         refused("podpis byl vytvořen jiným klíčem"), key},
+        {"signature file damaged",
+         [](ReinstallTest& t) {
+             t.SignPackage(Publisher());
+             WriteFile(t.app + "install/pkg.zip.minisig",
+                       ReadFile(t.app + "install/pkg.zip.minisig").substr(0, 100));
+         },
+         refused("soubor s podpisem je poškozený"), key},
+        {"the signature of the package that was installed before",
+         [](ReinstallTest& t) {
+             WriteFile(t.app + "install/pkg.zip.minisig",
+                       Publisher().Sign(ReadFile(t.app + "install/pkg.zip") + "older"));
+         },
+         refused("podpis nesouhlasí s obsahem balíčku"), key},
+        {"a key setting that is no key", [](ReinstallTest& t) { t.SignPackage(Publisher()); },
+         "Veřejný klíč pro ověřování aktualizací (TARVOLIN_UPDATE_PUBLIC_KEY) není platný.",
+         "not a key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::RemoveTree(app + "install");
+        ui = testsupport::RecordingDesktop();
+        ui.Answers = {shell::IDYES};
+        ui.Selected = "pkg.zip";
+        WriteFile(app + "install/tarvolin_copy.txt", "[.sql]\r\ninstall\r\n");  // stale, stays
+        Package({Version("0.19"), FileEntry("Tarvolin.exe", "new main program"),
+                 FileEntry("tarvolin.sql", "script")});
+        c.SetUp(*this);
+        const auto snapshot = testsupport::SnapshotTree(root.Path());
+
+        RunWithKey(c.Key);
+        ExpectRunEnded();
+        ASSERT_EQ(ui.Boxes.size(), 2u);
+        EXPECT_EQ(ui.Boxes[1].Text, c.Message);
+        EXPECT_EQ(ui.Boxes[1].Caption, "Chyba (Tarvolín)");
+        EXPECT_EQ(ui.StatusTexts, (std::vector<std::string>{kRunning, kFailed}));
+        EXPECT_TRUE(launcher.Starts.empty());
+        EXPECT_EQ(testsupport::SnapshotTree(root.Path()), snapshot);
     }
 }
 
