@@ -175,6 +175,12 @@ void AddSignedScenarios(std::vector<Scenario>& scenarios) {
     auto refused = [](const std::string& problem) {
         return updates::UnsignedDownloadMessage("pkg.zip", problem);
     };
+    // The secondary server as the one that serves a well-signed package.
+    auto secondarySigned = [=](UpdateDownloadTest& t) {
+        offer(t.secondary, "/qlx.public/", kSecondaryBody, Answer(kSecondarySignature));
+    };
+    const std::vector<std::string> kSecondaryInstalled = {
+        Entry("pkg.zip.minisig", kSecondarySignature), Entry("pkg.zip", kSecondaryBody)};
     const std::vector<Scenario> signedScenarios = {
         {.Name = "signed package on the primary: kept with its signature beside it",
          .Setup = withKey([=](UpdateDownloadTest& t) {
@@ -191,13 +197,12 @@ void AddSignedScenarios(std::vector<Scenario>& scenarios) {
              std::string changed = kPrimaryBody;
              changed[150000] ^= 0x01;
              offer(t.primary, "/", changed, Answer(kSignature));
-             offer(t.secondary, "/qlx.public/", kSecondaryBody, Answer(kSecondarySignature));
+             secondarySigned(t);
          }),
          .Status = kDone,
          .PrimaryTargets = kPrimaryAll,
          .SecondaryTargets = kSecondaryAll,
-         .Install = {Entry("pkg.zip.minisig", kSecondarySignature),
-                     Entry("pkg.zip", kSecondaryBody)}},
+         .Install = kSecondaryInstalled},
         {.Name = "without a key the signature is neither asked for nor needed",
          .Setup =
              [=](UpdateDownloadTest& t) {
@@ -234,13 +239,12 @@ void AddSignedScenarios(std::vector<Scenario>& scenarios) {
              Server::Reply endless;
              endless.GeneratedSize = 1ull << 30;
              offer(t.primary, "/", kPrimaryBody, endless);
-             offer(t.secondary, "/qlx.public/", kSecondaryBody, Answer(kSecondarySignature));
+             secondarySigned(t);
          }),
          .Status = kDone,
          .PrimaryTargets = kPrimaryAll,
          .SecondaryTargets = kSecondaryAll,
-         .Install = {Entry("pkg.zip.minisig", kSecondarySignature),
-                     Entry("pkg.zip", kSecondaryBody)}},
+         .Install = kSecondaryInstalled},
     };
     scenarios.insert(scenarios.end(), signedScenarios.begin(), signedScenarios.end());
 
