@@ -197,9 +197,10 @@ void DownloadRun::FetchPackage(const std::string& folder, const std::string& nam
         signature =
             FetchSignature(folder + platform::PercentEncodePathSegment(SignatureFileName(name)));
         // Without a signature the package is not worth fetching.
-        if (!signature)
+        if (!signature) {
             throw shell::OperationError(
                 UnsignedDownloadMessage(name, check->Problem(target, signature)));
+        }
     }
     // The body streams to "<target>.part" and takes the package's name only
     // once it is complete; a failure on the way removes the partial file.
