@@ -3,10 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,46 +46,18 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-SSL_CTX* ServerContext(const TlsCredentials& tls) {
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    BIO* certificateBio =
-        BIO_new_mem_buf(tls.CertificatePem.data(), static_cast<int>(tls.CertificatePem.size()));
-    BIO* keyBio =
-        BIO_new_mem_buf(tls.PrivateKeyPem.data(), static_cast<int>(tls.PrivateKeyPem.size()));
-    X509* certificate = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    bool ready = context != nullptr && certificate != nullptr && key != nullptr &&
-                 SSL_CTX_use_certificate(context, certificate) == 1 &&
-                 SSL_CTX_use_PrivateKey(context, key) == 1;
-    X509_free(certificate);
-    EVP_PKEY_free(key);
-    BIO_free(certificateBio);
-    BIO_free(keyBio);
-    if (!ready) {
-        SSL_CTX_free(context);
-        throw std::runtime_error("TLS credentials for the loopback server not usable");
-    }
-    return context;
-}
-
 }  // namespace
 
 // One connection's reads and writes, through TLS when the server has it.
 struct LoopbackHttpServer::Peer {
     int Fd;
-    SSL* Tls = nullptr;
+    Transport* Tls = nullptr;
 
-    // Bytes received; 0 when the peer closed or the connection failed.
     ssize_t Receive(char* buffer, std::size_t size) {
-        if (Tls == nullptr) return recv(Fd, buffer, size, 0);
-        int got = SSL_read(Tls, buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
-        return got > 0 ? got : 0;
+        return Tls == nullptr ? recv(Fd, buffer, size, 0) : Tls->Receive(buffer, size);
     }
-    // Bytes sent; 0 when the connection failed.
     ssize_t Send(const char* data, std::size_t size) {
-        if (Tls == nullptr) return send(Fd, data, size, MSG_NOSIGNAL);
-        int sent = SSL_write(Tls, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
-        return sent > 0 ? sent : 0;
+        return Tls == nullptr ? send(Fd, data, size, MSG_NOSIGNAL) : Tls->Send(data, size);
     }
 };
 
@@ -113,10 +80,6 @@ std::uint8_t LoopbackHttpServer::PatternByte(std::uint64_t offset) {
 }
 
 LoopbackHttpServer::LoopbackHttpServer() { Start(); }
-
-LoopbackHttpServer::LoopbackHttpServer(const TlsCredentials& tls) : tls_(ServerContext(tls)) {
-    Start();
-}
 
 void LoopbackHttpServer::Start() {
     listenFd_ = LoopbackSocket(&port_);
@@ -142,7 +105,6 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     close(listenFd_);
     close(wakeFds_[0]);
     close(wakeFds_[1]);
-    SSL_CTX_free(tls_);
 }
 
 int LoopbackHttpServer::FailedHandshakes() const {
@@ -225,25 +187,15 @@ void LoopbackHttpServer::AcceptLoop() {
 
 void LoopbackHttpServer::ServeConnection(int fd, int number) {
     Peer peer{fd};
-    if (tls_ != nullptr) {
-        // OpenSSL writes with plain write(): a client gone away must give
-        // EPIPE on this thread, not a SIGPIPE that ends the test program.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        peer.Tls = SSL_new(tls_);
-        SSL_set_fd(peer.Tls, fd);
-        if (SSL_accept(peer.Tls) == 1) {
-            ServeRequests(peer, number);
-        } else {
-            std::lock_guard lock(mutex_);
-            ++failedHandshakes_;
-        }
-        SSL_free(peer.Tls);
-    } else {
+    std::unique_ptr<Transport> tls = tls_ ? tls_(fd) : nullptr;
+    peer.Tls = tls.get();
+    if (tls == nullptr || tls->Handshake()) {
         ServeRequests(peer, number);
+    } else {
+        std::lock_guard lock(mutex_);
+        ++failedHandshakes_;
     }
+    tls.reset();
     {
         std::lock_guard lock(mutex_);
         openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
@@ -311,7 +263,7 @@ void LoopbackHttpServer::ServeRequests(Peer& peer, int number) {
             SendReply(peer, reply) && !SameTextIgnoringCase(request.Header("Connection"), "close");
         // A TLS answer that ends with the connection says so; one that breaks off does not.
         if (!open && peer.Tls != nullptr && reply.DropAfter < 0 && reply.StallAfter < 0) {
-            SSL_shutdown(peer.Tls);
+            peer.Tls->EndCleanly();
         }
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,8 +16,6 @@
 
 #include "support/test_certificates.h"
 
-struct ssl_ctx_st;
-
 namespace testsupport {
 
 // A small HTTP/1.1 server on 127.0.0.1 (never any other address) that answers
@@ -21,7 +23,8 @@ namespace testsupport {
 // are kept alive between requests unless an answer says otherwise; each runs
 // on its own thread. Answers can misbehave on purpose: drop the connection in
 // the middle of the body, stall, or send the body without a length. Made with
-// TLS credentials it speaks HTTPS (OpenSSL) in the same way.
+// TLS credentials it speaks HTTPS (OpenSSL, in loopback_tls.cpp, so that the
+// plain server builds without it) in the same way.
 class LoopbackHttpServer {
   public:
     struct Reply {
@@ -58,7 +61,7 @@ class LoopbackHttpServer {
 
     int Port() const { return port_; }
     std::string HostAndPort() const;  // "127.0.0.1:<port>"
-    std::string Url() const { return (tls_ != nullptr ? "https://" : "http://") + HostAndPort(); }
+    std::string Url() const { return (tls_ ? "https://" : "http://") + HostAndPort(); }
     // Connections whose TLS handshake failed (the client refused the certificate).
     int FailedHandshakes() const;
 
@@ -79,6 +82,16 @@ class LoopbackHttpServer {
     void ReleaseStalls();
 
     static std::uint8_t PatternByte(std::uint64_t offset);
+
+    // How one connection's bytes travel when they are not plain.
+    class Transport {
+      public:
+        virtual ~Transport() = default;
+        virtual bool Handshake() = 0;                                  // false: it failed
+        virtual ssize_t Receive(char* buffer, std::size_t size) = 0;   // 0: closed or failed
+        virtual ssize_t Send(const char* data, std::size_t size) = 0;  // 0: failed
+        virtual void EndCleanly() = 0;  // the answer ends with the connection
+    };
 
   private:
     struct Peer;  // a connection, plain or TLS
@@ -104,7 +117,7 @@ class LoopbackHttpServer {
     std::vector<int> closedConnections_;
     int accepted_ = 0;
     int failedHandshakes_ = 0;
-    ssl_ctx_st* tls_ = nullptr;
+    std::function<std::unique_ptr<Transport>(int fd)> tls_;  // empty: plain HTTP
 };
 
 // A port on 127.0.0.1 that refuses every connection: bound, never listening,
