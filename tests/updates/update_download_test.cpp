@@ -783,6 +783,10 @@ TEST_F(HttpsUpdateTest, RefusedWithoutTheCaFileWithAnotherAuthorityOrForAnotherH
         EXPECT_EQ(ui.LastStatus(), "Chyba.");
         EXPECT_TRUE(server.Requests().empty()) << "a request went through";
         EXPECT_TRUE(InstallFiles().empty());
+        // The server may still be ending the refused connections; one per attempt.
+        const int connections = c.Box.rfind("Cannot", 0) == 0 ? 0 : 2;
+        for (int n = 1; n <= connections; ++n) EXPECT_TRUE(server.WaitForClosed(n)) << n;
+        EXPECT_EQ(server.ConnectionsAccepted(), connections);
         EXPECT_EQ(server.FailedHandshakes(), c.FailedHandshakes);
     }
 }
