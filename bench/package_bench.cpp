@@ -1,35 +1,32 @@
-// Our side of the benchmarks that bench/run times beside peer tools. Each
-// command does one whole job in its own process, so that bench/run can time
-// it and read its peak memory exactly as it does for the peer:
+// Our side of the extraction cases that bench/run times beside "unzip -o -q".
+// Each command does one whole job in its own process, so that bench/run can
+// time it and read its peak memory exactly as it does for the peer:
 //
-//   tarvolin_bench reinstall APPDIR PACKAGE
+//   package_bench reinstall APPDIR PACKAGE
 //       The reinstall of APPDIR/install/PACKAGE ("Reinstalovat", answered
 //       Yes), the same procedure the button runs, with a window whose pause
 //       costs nothing: the fixed 100 ms per entry is all that is left out
 //       (and the signature check, which needs a publisher's key).
 //       The package gets its name back afterwards, so the next round finds it.
-//   tarvolin_bench extract APPDIR PACKAGE
+//   package_bench extract APPDIR PACKAGE
 //       Only what the reinstall does per entry (name reduction, copy-list
 //       folder, extraction), without the version check, the undo journal and
 //       the ".old" rename; shows what those cost.
-//   tarvolin_bench rewrite FILE APPDIR
-//       The path rewrite of one configuration file (ReplacePathsInFile).
-//   tarvolin_bench make-text FILE MIB [SEED]
+//   package_bench make-text FILE MIB [SEED]
 //       Writes MIB MiB of log-like text that compresses about as well as
 //       real configuration and data files, for the package of large files.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "firstinstall/path_rewrite.h"
+#include "bench_desktop.h"
 #include "platform/files.h"
-#include "platform/launcher.h"
 #include "platform/text_lines.h"
 #include "platform/zip_reader.h"
 #include "reinstall/package_rules.h"
@@ -38,48 +35,14 @@
 
 namespace {
 
-// A window that answers Yes, offers the package as selected, keeps only the
-// last status text and lets a pause cost nothing.
-class BenchDesktop : public shell::Desktop {
-  public:
-    std::string Selected;
-    std::string Status;
-    std::vector<std::string> Boxes;
-
-    void SetStatusText(const std::string& text) override { Status = text; }
-    int MessageBox(const std::string& text, const std::string&, unsigned flags) override {
-        Boxes.push_back(text);
-        return (flags & 0x0F) == shell::MB_YESNOCANCEL ? shell::IDYES : shell::IDOK;
-    }
-    void ProcessMessages() override {}
-    void Sleep(int) override {}
-    void SetHourglass(bool) override {}
-    void RereadPackageList() override {}
-    std::string SelectedPackage() override { return Selected; }
-    void SetMainWindowVisible(bool) override {}
-    void SetTrayIconVisible(bool) override {}
-    void SetTrayHint(const std::string&) override {}
-    void CloseMainWindow() override {}
-};
-
-class NoLauncher : public platform::Launcher {
-  public:
-    void Start(const std::string&, int) override {}
-};
-
-std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
 int Reinstall(const std::string& appDir, const std::string& package) {
     shell::WizardState state;
-    state.AppDir = WithSlash(platform::AbsolutePath(appDir));
+    state.AppDir = bench::WithSlash(platform::AbsolutePath(appDir));
     state.StartDir = state.AppDir.substr(0, state.AppDir.size() - 1);
     state.LocaleDecimalSeparator = ".";
-    BenchDesktop ui;
+    bench::BenchDesktop ui;
     ui.Selected = package;
-    NoLauncher launcher;
+    bench::NoLauncher launcher;
     shell::Wizard wizard{state, ui, launcher};
     // No publisher's key: the package's signature is not checked, only
     // installed, so the figures are those of the extraction.
@@ -128,17 +91,6 @@ int Extract(const std::string& appDir, const std::string& package) {
     return 0;
 }
 
-int Rewrite(const std::string& file, const std::string& appDir) {
-    shell::WizardState state;
-    state.AppDir = WithSlash(appDir);
-    BenchDesktop ui;
-    NoLauncher launcher;
-    shell::Wizard wizard{state, ui, launcher};
-    int result = firstinstall::ReplacePathsInFile(wizard, file);
-    for (const auto& box : ui.Boxes) std::fprintf(stderr, "box: %s\n", box.c_str());
-    return result;
-}
-
 // Lines of a made-up log: words from a small vocabulary and numbers from a
 // fixed pseudo-random sequence, so every run makes the same bytes.
 int MakeText(const std::string& file, long mib, unsigned seed) {
@@ -178,8 +130,8 @@ int MakeText(const std::string& file, long mib, unsigned seed) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tarvolin_bench reinstall APPDIR PACKAGE | extract APPDIR PACKAGE |\n"
-                 "       rewrite FILE APPDIR | make-text FILE MIB [SEED]\n");
+                 "usage: package_bench reinstall APPDIR PACKAGE | extract APPDIR PACKAGE |\n"
+                 "       make-text FILE MIB [SEED]\n");
     return 2;
 }
 
@@ -190,7 +142,6 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "reinstall" && argc == 4) return Reinstall(argv[2], argv[3]);
     if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
-    if (command == "rewrite" && argc == 4) return Rewrite(argv[2], argv[3]);
     if (command == "make-text" && (argc == 4 || argc == 5)) {
         return MakeText(argv[2], std::atol(argv[3]),
                         argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : 1u);
