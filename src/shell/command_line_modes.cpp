@@ -59,7 +59,7 @@ void RunFirstInstall(Wizard& wizard, ModeControls& controls) {
         controls.PressButton(3);
         return;
     }
-    controls.ShowDbSystemWindow();
+    if (!controls.ShowDbSystemWindow()) return;
     platform::SetCurrentDir(state.AppDir);
     OpenChosenHelpDocument(wizard);
     firstinstall::RewriteMssqlScripts(wizard);

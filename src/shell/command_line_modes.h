@@ -16,7 +16,8 @@ public:
     virtual void SetButtonEnabled(int button, bool enabled) = 0;
     // Runs the button's handler as a click would, also while it is disabled.
     virtual void PressButton(int button) = 0;
-    virtual void ShowDbSystemWindow() = 0;  // modal
+    // Modal; false when the wizard was closed meanwhile (it is ending).
+    virtual bool ShowDbSystemWindow() = 0;
     virtual void ShowHelpWindow() = 0;      // modal
 };
 

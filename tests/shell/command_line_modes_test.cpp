@@ -25,12 +25,14 @@ struct FakeControls : shell::ModeControls {
     int DbSystemWindowShown = 0;
     int HelpWindowShown = 0;
     std::function<void()> OnDbSystemWindow;
+    bool ClosedDuringDbSystemWindow = false;
 
     void SetButtonEnabled(int button, bool enabled) override { Enabled[button] = enabled; }
     void PressButton(int button) override { Presses.push_back(button); }
-    void ShowDbSystemWindow() override {
+    bool ShowDbSystemWindow() override {
         ++DbSystemWindowShown;
         if (OnDbSystemWindow) OnDbSystemWindow();
+        return !ClosedDuringDbSystemWindow;
     }
     void ShowHelpWindow() override { ++HelpWindowShown; }
 };
@@ -166,6 +168,15 @@ TEST_F(FirstInstall, NoBrowserAndNoWaitWhenTheDocumentWasShownOrIsMissing) {
     shell::RunFirstInstall(wizard_, controls_);
     EXPECT_EQ(launcher_.CommandLines(), std::vector<std::string>{"tarvolin_install.bat 2"});
     EXPECT_EQ(ui_.SleptMs, 0);
+}
+
+TEST_F(FirstInstall, ClosingTheWizardDuringTheSelectionEndsTheSequence) {
+    testsupport::WriteFile(app_ / "help/jet40.pdf", "%PDF");
+    controls_.ClosedDuringDbSystemWindow = true;
+    shell::HandleCommandLine(wizard_, controls_, {"-install"});
+    EXPECT_EQ(controls_.DbSystemWindowShown, 1);
+    EXPECT_TRUE(launcher_.Starts.empty());
+    EXPECT_EQ(testsupport::ReadFile(app_ / "backup-MSSQL/backup.bat"), "set DBNAME=tarvolin_demo\n");
 }
 
 TEST_F(FirstInstall, AFailedBatchFileRewriteDoesNotStopTheSequence) {

@@ -36,7 +36,8 @@ const ChoiceLayout kLayout[] = {
      "k databázi. Oracle je však narozdíl od MS SQL celkem hodně náročný na pochopení i administraci. "
      "Pokud zvolíte tento databázový sestém, pak se předpokládá, že jej máte nainstalovaný, a že máte "
      "vytvořeno ODBC spojení pod názvem \"tarvolin\"."},
-    {{15, 276, 138, 17}, {33, 299, 347, 13},
+    // Wider than first laid out, so the free fonts keep the text on one line.
+    {{15, 276, 138, 17}, {33, 299, 408, 13},
      "MySQL zatím není podporováno (z důvodu nekvalitního ODBC ovladače)."},
     {{15, 328, 113, 17}, {33, 351, 406, 52},
      "Firebird 2.0 je naprosto skvělá volba, pokud potřebujete i vzdálené připojení (přes TCP/IP) a "
@@ -69,7 +70,7 @@ void TForm3::BuildWindow() {
 
     auto* heading = shell::NavyBoldLabel(this, U("Zvolte si prosím databázový systém..."), 16);
     heading->setObjectName(QStringLiteral("Label6"));
-    heading->setGeometry(117, 10, 305, 19);
+    heading->setGeometry(117, 10, 340, 19);
 
     QFrame* panel = shell::BevelPanel(this, QStringLiteral("Panel1"), QRect(116, 40, 465, 424));
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "shell/gui/window_style.h"
 
@@ -34,6 +35,9 @@ TForm4::TForm4(QWidget* parent)
     memo->setGeometry(7, 7, 369, 89);
     memo->setFrameStyle(QFrame::NoFrame);
     memo->setReadOnly(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(0);
     memo->setPlainText(HelpLines().join(QLatin1Char('\n')));
     QPalette memoPalette = memo->palette();
     memoPalette.setColor(QPalette::Base, buttonFace);

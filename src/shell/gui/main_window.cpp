@@ -293,6 +293,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Guarded([this] { CloseDown(wizard_); });
     trayIcon_->hide();
     event->accept();
+    closed_ = true;
+    // The selection window refuses every close but its own button: end its
+    // modal run here, so that the program can end while it is open.
+    if (form3_ != nullptr && form3_->isVisible()) form3_->done(QDialog::Rejected);
     // A hidden main window that closes must still end the program.
     QCoreApplication::quit();
 }
@@ -383,8 +387,9 @@ void TForm1::PressButton(int button) {
     }
 }
 
-void TForm1::ShowDbSystemWindow() {
+bool TForm1::ShowDbSystemWindow() {
     if (form3_ != nullptr) form3_->exec();
+    return !closed_;
 }
 
 void TForm1::ShowHelpWindow() {

@@ -75,7 +75,7 @@ public:
     // ModeControls
     void SetButtonEnabled(int button, bool enabled) override;
     void PressButton(int button) override;
-    void ShowDbSystemWindow() override;
+    bool ShowDbSystemWindow() override;
     void ShowHelpWindow() override;
 
 protected:
@@ -97,6 +97,7 @@ private:
     bool startupQueued_ = false;
     bool hourglass_ = false;
     bool trayIconShown_ = false;
+    bool closed_ = false;
 
     QStatusBar* statusBar1_ = nullptr;
     QListWidget* fileListBox2_ = nullptr;

@@ -10,7 +10,10 @@
 namespace shell {
 
 QFont BaseFont() {
-    QFont font(QStringLiteral("Tahoma"));
+    // Where Tahoma is missing, a condensed face keeps the texts within the
+    // places they were laid out for.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     font.setPixelSize(11);
     return font;
 }
