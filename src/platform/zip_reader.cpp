@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/files.h"
@@ -159,13 +160,96 @@ ZipReader::ExtractResult CopyEntryData(unzFile zf, int fd) {
     return ZipReader::kExtracted;
 }
 
+// The archive is read through pread with a window of its own: minizip seeks
+// before nearly every read, and each seek of a stdio stream is a system call
+// that also throws its buffer away.
+struct ArchiveFile {
+    int Fd = -1;
+    std::uint64_t Position = 0;
+    std::vector<char> Window = std::vector<char>(1 << 16);
+    std::uint64_t WindowStart = 0;
+    std::size_t WindowLength = 0;
+    int Error = 0;
+};
+
+voidpf OpenArchive(voidpf, const void* filename, int) {
+    int fd = open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto* file = new ArchiveFile;
+    file->Fd = fd;
+    return file;
+}
+
+uLong ReadArchive(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* file = static_cast<ArchiveFile*>(stream);
+    auto* out = static_cast<char*>(buffer);
+    uLong done = 0;
+    while (done < size) {
+        if (file->Position >= file->WindowStart &&
+            file->Position < file->WindowStart + file->WindowLength) {
+            std::size_t at = static_cast<std::size_t>(file->Position - file->WindowStart);
+            std::size_t take = std::min<std::size_t>(file->WindowLength - at, size - done);
+            std::memcpy(out + done, file->Window.data() + at, take);
+            done += take;
+            file->Position += take;
+            continue;
+        }
+        if (size - done >= file->Window.size()) {  // large reads go straight through
+            ssize_t got =
+                pread(file->Fd, out + done, size - done, static_cast<off_t>(file->Position));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) file->Error = errno;
+            if (got <= 0) break;
+            done += static_cast<uLong>(got);
+            file->Position += static_cast<std::uint64_t>(got);
+            continue;
+        }
+        ssize_t got = pread(file->Fd, file->Window.data(), file->Window.size(),
+                            static_cast<off_t>(file->Position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) file->Error = errno;
+        if (got <= 0) break;
+        file->WindowStart = file->Position;
+        file->WindowLength = static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+uLong WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellArchive(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Position; }
+
+long SeekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* file = static_cast<ArchiveFile*>(stream);
+    std::uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = file->Position;
+    if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        struct stat st {};
+        if (fstat(file->Fd, &st) != 0) return -1;
+        base = static_cast<std::uint64_t>(st.st_size);
+    }
+    file->Position = base + offset;
+    return 0;
+}
+
+int CloseArchive(voidpf, voidpf stream) {
+    auto* file = static_cast<ArchiveFile*>(stream);
+    int result = close(file->Fd);
+    delete file;
+    return result;
+}
+
+int ArchiveError(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Error; }
+
 }  // namespace
 
 ZipReader::~ZipReader() { Close(); }
 
 bool ZipReader::Open(const std::string& path) {
     Close();
-    unzFile zf = unzOpen64(path.c_str());
+    zlib_filefunc64_def functions{OpenArchive, ReadArchive,  WriteArchive, TellArchive,
+                                  SeekArchive, CloseArchive, ArchiveError, nullptr};
+    unzFile zf = unzOpen2_64(path.c_str(), &functions);
     if (zf == nullptr) return false;
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zf, &global) != UNZ_OK) {
