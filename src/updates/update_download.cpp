@@ -44,8 +44,8 @@ class DownloadRun {
         if (client_.Connected()) client_.Disconnect();
     }
     // The client's notifications: the announced length, then the progress texts.
-    void WorkBegin(std::int64_t total);
-    void Work(std::int64_t count);
+    void IdHTTP1WorkBegin(std::int64_t total);
+    void IdHTTP1Work(std::int64_t count);
 
     shell::Wizard& wizard_;
     shell::WizardState& state_;
@@ -86,8 +86,8 @@ void DownloadRun::Run(const UpdateSettings& settings) {
     client_.SetAccept(kAccept);
     client_.SetTimeouts(settings.ConnectTimeoutMs, settings.LowSpeedTimeSeconds);
     client_.SetExtraCaFile(settings.CaFile);
-    client_.SetProgressHandlers([this](std::int64_t total) { WorkBegin(total); },
-                                [this](std::int64_t count) { Work(count); });
+    client_.SetProgressHandlers([this](std::int64_t total) { IdHTTP1WorkBegin(total); },
+                                [this](std::int64_t count) { IdHTTP1Work(count); });
     // The handlers point into this run; the client outlives it, whatever happens.
     struct HandlersReset {
         platform::HttpClient& Client;
@@ -227,12 +227,12 @@ void DownloadRun::FetchPackage(const std::string& folder, const std::string& nam
     }
 }
 
-void DownloadRun::WorkBegin(std::int64_t total) {
+void DownloadRun::IdHTTP1WorkBegin(std::int64_t total) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
     state_.DownloadTotal = static_cast<std::int32_t>(total < kLargest ? total : kLargest);
 }
 
-void DownloadRun::Work(std::int64_t count) {
+void DownloadRun::IdHTTP1Work(std::int64_t count) {
     std::string progress = " (" + std::to_string(count / 1024) + "/" +
                            std::to_string(state_.DownloadTotal / 1024) + " kB)";
     ui_.SetStatusText("Stahování \"" + state_.DownloadName + "\"" + progress);

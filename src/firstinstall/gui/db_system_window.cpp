@@ -132,6 +132,10 @@ void TForm3::Button2Click() { OpenDbSystemHelp(wizard_, SelectedChoice()); }
 
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm3::FormShow() {
     if (!MainWindowHidden) {
         MainWindowHidden = true;
         if (mainWindow_ != nullptr) mainWindow_->hide();
@@ -144,10 +148,14 @@ void TForm3::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    StoreDbSystemChoice(wizard_.State, SelectedChoice());
-    if (mainWindow_ != nullptr) mainWindow_->show();
+    FormClose();
     setResult(QDialog::Accepted);
     event->accept();  // hiding the dialog ends its modal run
+}
+
+void TForm3::FormClose() {
+    StoreDbSystemChoice(wizard_.State, SelectedChoice());
+    if (mainWindow_ != nullptr) mainWindow_->show();
 }
 
 void TForm3::reject() {}

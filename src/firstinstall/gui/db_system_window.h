@@ -21,12 +21,14 @@ public:
     QRadioButton* Choice(std::size_t index) const { return choices_.at(index); }
     std::size_t SelectedChoice() const;
 
+    void FormShow();      // hides the main window the first time
+    void FormClose();     // stores the choice, shows the main window
     void Button1Click();  // Pokračovat
     void Button2Click();  // Nápověda k vybranému systému
 
 protected:
-    void showEvent(QShowEvent* event) override;   // FormShow
-    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void reject() override;                        // Escape does not close it
 
 private:

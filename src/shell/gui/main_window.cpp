@@ -268,6 +268,10 @@ void TForm1::TrayIconDblClick() {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    FormPaint();
+}
+
+void TForm1::FormPaint() {
     // Modal windows may not run inside a paint, so the start-up step is queued
     // to run right after the first one; later paints do nothing.
     if (state_.StartupPhase == 1 && !startupQueued_) {
@@ -289,16 +293,20 @@ void TForm1::StartupStep() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+    // A hidden main window that closes must still end the program.
+    QCoreApplication::quit();
+}
+
+void TForm1::FormClose() {
     if (state_.StartupPhase == 0) timer1_->stop();
     Guarded([this] { CloseDown(wizard_); });
     trayIcon_->hide();
-    event->accept();
     closed_ = true;
     // The selection window refuses every close but its own button: end its
     // modal run here, so that the program can end while it is open.
     if (form3_ != nullptr && form3_->isVisible()) form3_->done(QDialog::Rejected);
-    // A hidden main window that closes must still end the program.
-    QCoreApplication::quit();
 }
 
 void TForm1::SetStatusText(const std::string& text) { statusBar1_->showMessage(U(text)); }

@@ -56,8 +56,12 @@ public:
     void Timer1Timer();
     void FileListBox2Change();
     void TrayIconDblClick();
-    // The one-time start-up step; runs after the first paint.
+    // Every paint: the first one has the one-time start-up step run right after it.
+    void FormPaint();
+    // The one-time start-up step.
     void StartupStep();
+    // The window about to close: the close-down scripts after a first install.
+    void FormClose();
 
     // Desktop
     void SetStatusText(const std::string& text) override;
