@@ -204,13 +204,20 @@ uLong ReadArchive(voidpf, voidpf stream, void* buffer, uLong size) {
             file->Position += static_cast<std::uint64_t>(got);
             continue;
         }
+        // Reading backwards (the search for the end record does) fills the
+        // window up to the end of what is asked, forwards from its start.
+        std::uint64_t start = file->Position;
+        if (file->Position < file->WindowStart) {
+            std::uint64_t end = file->Position + (size - done);
+            start = end > file->Window.size() ? end - file->Window.size() : 0;
+        }
         ssize_t got = pread(file->Fd, file->Window.data(), file->Window.size(),
-                            static_cast<off_t>(file->Position));
+                            static_cast<off_t>(start));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) file->Error = errno;
-        if (got <= 0) break;
-        file->WindowStart = file->Position;
-        file->WindowLength = static_cast<std::size_t>(got);
+        file->WindowStart = start;
+        file->WindowLength = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (file->Position >= start + file->WindowLength) break;  // nothing there
     }
     return done;
 }
