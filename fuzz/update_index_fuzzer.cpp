@@ -5,7 +5,8 @@
 // or the whole text when it holds no delimiter); the update decision follows
 // from the two picks; a package name that is accepted is one plain file
 // name: created below a folder it makes exactly one new entry of that folder,
-// and in a request path it stays one segment.
+// and in a request path it stays one segment; the User-Agent made from the
+// search text as installed version is one header line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -148,5 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckPackageName(search);
     CheckPackageName(picked);
+
+    // Whatever the installed version holds, the User-Agent stays one header line.
+    const std::string agent = updates::UpdateUserAgent(search);
+    FUZZ_CHECK(agent.find_first_of("\r\n") == std::string::npos);
+    FUZZ_CHECK(agent.rfind("Tarvolin ", 0) == 0);
     return 0;
 }
