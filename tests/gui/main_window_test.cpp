@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include "shell/gui/main_window.h"
 #include "support/recording_launcher.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 using shell::TForm1;
 
@@ -220,6 +223,52 @@ private slots:
                                            "wscript.exe tarvolin_install_CreateMenu.vbs 7"}));
         QVERIFY(startedAt[1] - startedAt[0] >= 150);
         QVERIFY(!form->Timer1()->isActive());
+    }
+
+    // The real message boxes: the confirmation answered with Yes installs the
+    // selected package; closing it with Escape counts as Cancel.
+    void reinstallThroughTheRealMessageBoxes() {
+        testsupport::WriteFile(*app_ / "Tarvolin.exe", "old build");  // small: version 0.18
+        auto form = MakeWindow();  // makes the "install" folder
+        testsupport::WriteZip(*app_ / "install/pkg.zip",
+                              {testsupport::FileEntry("tarvolin_verze.txt", "0.19\r\n"),
+                               testsupport::FileEntry("novinky.txt", "new")});
+        form->RereadPackageList();
+        auto* list = form->findChild<QListWidget*>("FileListBox2");
+        list->item(0)->setSelected(true);
+
+        std::vector<QString> shown;
+        auto answer = [&](QMessageBox::StandardButton button, bool escape) {
+            QTimer::singleShot(0, this, [&shown, button, escape] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                shown.push_back(box->windowTitle() + "|" + box->text());
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+                if (escape) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                } else {
+                    box->button(button)->click();
+                }
+            });
+        };
+        answer(QMessageBox::Yes, /*escape=*/true);
+        QTest::mouseClick(form->Button(1), Qt::LeftButton);
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0], QString::fromUtf8("Upozornění|Před reinstalací musí být aplikace Tarvolín ukončena! "
+                                             "Nikdo nesmí v databázi pracovat!   \r\nPokračovat?"));
+        QVERIFY(platform::FileExists(*app_ / "install/pkg.zip"));
+        QCOMPARE(form->State().Busy, 0);
+
+        answer(QMessageBox::Yes, /*escape=*/false);
+        QTest::mouseClick(form->Button(1), Qt::LeftButton);
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(form->StatusText()),
+                 QString::fromUtf8("Rozbalení a nakopírování souborů úspěšně dokončeno."));
+        QCOMPARE(QString::fromStdString(testsupport::ReadFile(*app_ / "novinky.txt")), QString("new"));
+        QVERIFY(platform::FileExists(*app_ / "install/pkg.zip.old"));
+        QVERIFY(Items(*form).isEmpty());
+        QCOMPARE(form->State().Busy, 0);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
 
     void trayDoubleClickShowsTheWindowOnlyInTrayMode() {
