@@ -68,6 +68,13 @@ int OpenDescriptors() {
     return count;
 }
 
+// A path in one spelling: no "." or doubled separators, no "/" at the end.
+std::string Normal(const std::string& path) {
+    fs::path normal = fs::path(path).lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    return normal.string();
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -106,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string previousDir = fs::current_path().string();
     FUZZ_CHECK(chdir(sandbox.Root.c_str()) == 0);
 
+    // What the reader reports as extracted; an entry may well be named like
+    // the reader's temporary files, and then it is no leftover.
+    std::set<std::string> extracted;
     {
         platform::ZipReader reader;
         reader.Open(archive);
@@ -123,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 struct stat st {};
                 FUZZ_CHECK(lstat((sandbox.Root + "/" + target).c_str(), &st) == 0);
                 FUZZ_CHECK(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+                extracted.insert(Normal(sandbox.Root + "/" + target));
             }
         }
         // Past the end and before the start: refused, nothing written.
@@ -151,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         const auto status = it->symlink_status();
         if (fs::is_symlink(status)) FUZZ_CHECK(it->path() == link);
-        FUZZ_CHECK(it->path().filename().string().rfind(".tarvolin-", 0) != 0);
+        if (it->path().filename().string().rfind(".tarvolin-", 0) == 0) {
+            FUZZ_CHECK(extracted.count(Normal(it->path().string())) == 1);
+        }
         if (fs::is_directory(status)) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
         }
