@@ -17,9 +17,13 @@ class BenchDesktop : public shell::Desktop {
   public:
     std::string Selected;
     std::string Status;
+    long StatusTexts = 0;  // how many were set (progress notifications among them)
     std::vector<std::string> Boxes;
 
-    void SetStatusText(const std::string& text) override { Status = text; }
+    void SetStatusText(const std::string& text) override {
+        Status = text;
+        ++StatusTexts;
+    }
     int MessageBox(const std::string& text, const std::string&, unsigned flags) override {
         Boxes.push_back(text);
         return (flags & 0x0F) == shell::MB_YESNOCANCEL ? shell::IDYES : shell::IDOK;

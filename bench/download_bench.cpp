@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_desktop.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
@@ -30,43 +31,13 @@ namespace {
 
 using Server = testsupport::LoopbackHttpServer;
 
-// A window that keeps only the latest texts, so the bench measures the
-// download and not a growing record of it.
-class QuietDesktop : public shell::Desktop {
-  public:
-    std::string Status;
-    long StatusTexts = 0;
-    void SetStatusText(const std::string& text) override {
-        Status = text;
-        ++StatusTexts;
-    }
-    int MessageBox(const std::string& text, const std::string&, unsigned) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        return shell::IDOK;
-    }
-    void ProcessMessages() override {}
-    void Sleep(int) override {}
-    void SetHourglass(bool) override {}
-    void RereadPackageList() override {}
-    std::string SelectedPackage() override { return ""; }
-    void SetMainWindowVisible(bool) override {}
-    void SetTrayIconVisible(bool) override {}
-    void SetTrayHint(const std::string&) override {}
-    void CloseMainWindow() override {}
-};
-
-class NoLauncher : public platform::Launcher {
-  public:
-    void Start(const std::string&, int) override {}
-};
-
 // The child: one real download run into appDir + "install/".
 int Fetch(const std::string& host, const std::string& appDir) {
     shell::WizardState state;
     state.AppDir = appDir;
     state.StartDir = appDir.substr(0, appDir.size() - 1);
-    QuietDesktop ui;
-    NoLauncher launcher;
+    bench::BenchDesktop ui;
+    bench::NoLauncher launcher;
     shell::Wizard wizard{state, ui, launcher};
     updates::UpdateSettings settings;
     settings.PrimaryUpdateHost = host;
@@ -75,6 +46,7 @@ int Fetch(const std::string& host, const std::string& appDir) {
     updates::DownloadUpdates(wizard, client, settings);
     bool done = ui.Status.rfind("Dokončeno. Aktualizace", 0) == 0;
     if (!done) std::fprintf(stderr, "status: %s\n", ui.Status.c_str());
+    for (const std::string& box : ui.Boxes) std::fprintf(stderr, "box: %s\n", box.c_str());
     std::printf("  our run wrote %ld status texts (progress notifications and its own)\n",
                 ui.StatusTexts);
     std::fflush(stdout);
